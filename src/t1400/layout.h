@@ -1,0 +1,55 @@
+// Where the machine keeps things in its 1 MiB: fixed places of the BIOS and of DOS 3.30.
+#pragma once
+
+#include "t1400/memory.h"
+
+namespace t1400::layout {
+
+// BIOS data area.
+constexpr segment_t bios_data_segment = 0x0040;
+constexpr offset_t bda_video_mode = 0x49;        // byte
+constexpr offset_t bda_video_columns = 0x4A;     // word
+constexpr offset_t bda_video_page_size = 0x4C;   // word
+constexpr offset_t bda_video_page_start = 0x4E;  // word
+constexpr offset_t bda_cursor_positions = 0x50;  // 8 words: column low byte, row high byte
+constexpr offset_t bda_cursor_shape = 0x60;      // word
+constexpr offset_t bda_active_page = 0x62;       // byte
+constexpr offset_t bda_crtc_port = 0x63;         // word
+constexpr offset_t bda_timer_ticks = 0x6C;       // dword
+constexpr offset_t bda_memory_kb = 0x13;         // word
+constexpr offset_t bda_rows_minus_one = 0x84;    // byte
+constexpr offset_t bda_standby_source = 0xC1;    // 3 bytes the BIOS keeps
+constexpr offset_t bda_standby_request = 0xC4;   // 3 bytes: equal to the source = request Standby
+
+constexpr segment_t video_segment = 0xB800;
+
+// BIOS ROM entry points: vector n's handler is at F000:(E000 + 4n), an IRET the host traps.
+constexpr segment_t bios_segment = 0xF000;
+constexpr offset_t bios_stub_base = 0xE000;
+constexpr offset_t bios_stub(unsigned vector) { return static_cast<offset_t>(bios_stub_base + 4 * vector); }
+
+// DOS: data segment with the list of lists; the word before it holds the first MCB.
+constexpr segment_t dos_data_segment = 0x00C9;
+constexpr offset_t list_of_lists = 0x0026;
+constexpr offset_t first_mcb_word = list_of_lists - 2;
+// DOS's own variables, behind the list of lists in its data segment.
+constexpr offset_t dos_current_psp = 0x0100;   // word
+constexpr offset_t dos_strategy = 0x0102;      // byte
+constexpr offset_t dos_current_drive = 0x0103; // byte, 0 = A
+constexpr offset_t dos_dta = 0x0104;           // dword offset:segment
+constexpr offset_t dos_exit_word = 0x0108;     // word, type:code for 4Dh
+constexpr offset_t dos_break_flag = 0x010A;    // byte, BREAK on/off
+constexpr offset_t dos_verify_flag = 0x010B;   // byte
+
+// DOS entry points: vector n (20h-3Fh) points at 02A0:(4n), an IRET the host traps.
+constexpr segment_t dos_code_segment = 0x02A0;
+constexpr offset_t dos_stub(unsigned vector) { return static_cast<offset_t>(4 * vector); }
+
+// The arena after a cold boot of a 640 KB laptop with no CONFIG.SYS.
+constexpr segment_t boot_first_mcb = 0x0B7A;
+constexpr std::uint16_t boot_config_paragraphs = 0x0201;
+constexpr std::uint16_t boot_shell_paragraphs = 0x00E5;
+constexpr std::uint16_t boot_shell_environment_paragraphs = 0x000A;
+constexpr segment_t memory_top = 0xA000;
+
+}  // namespace t1400::layout

@@ -1,0 +1,82 @@
+// The simulated Tandy 1400LT: its memory, the state kept outside memory, the host it talks to.
+// BIOS and DOS keep their variables in memory where the real ones do (BIOS data area, DOS data
+// segment), so the memory and this record are the whole machine.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "t1400/cpu_regs.h"
+#include "t1400/host/terminal.h"
+#include "t1400/memory.h"
+#include "t1400/settings.h"
+
+namespace t1400 {
+
+struct native_program;
+class cpu;
+
+// A DOS that refuses a call: the machine setting that lets the failure paths of callers run.
+// The first `passes` matching calls go through; the next one fails with `error`.
+struct refused_call {
+    std::uint16_t function = 0;   // AH in the high byte; AL in the low byte when match_al is set
+    bool match_al = false;
+    unsigned passes = 0;
+    std::uint16_t error = 0;
+};
+
+// The host's side of the console.
+struct host_io {
+    bool stdout_is_terminal = false;
+    std::function<void(std::string_view)> write_stdout;  // raw bytes to the host's standard output
+    std::function<void(std::string_view)> write_stderr;
+};
+
+struct machine {
+    machine();
+    ~machine();
+    machine(const machine&) = delete;
+    machine& operator=(const machine&) = delete;
+
+    memory mem;
+    machine_settings settings;
+    host_io host;
+    terminal_view terminal;  // the host terminal mirroring the screen
+
+    // State that the real laptop keeps outside RAM.
+    std::uint8_t backlight_port = 0x0E;  // last byte written to port FAh
+    bool interrupts_enabled = true;
+    std::int64_t clock_offset_seconds = 0;  // machine clock = host clock + offset
+    unsigned standby_requests_seen = 0;
+
+    std::vector<refused_call> refused_calls;
+
+    // Programs of drive A: that run as host code.
+    std::vector<const native_program*> native_programs;
+
+    std::unique_ptr<cpu> guest_cpu;  // created on first use
+};
+
+// Software interrupt n as an INT n instruction would raise it: through the vector table, so a
+// resident program's hook runs first; DOS and BIOS entry points are served by the host.
+void raise_interrupt(machine& m, std::uint8_t vector, cpu_regs& regs);
+
+// The host service behind vector n's entry point (BIOS or DOS stub).
+void serve_entry_point(machine& m, std::uint8_t vector, cpu_regs& regs);
+
+// The entry point vector n has at power-on, if the BIOS or DOS serves it.
+bool is_entry_point(std::uint8_t vector, std::uint16_t segment, std::uint16_t offset);
+
+void port_write(machine& m, std::uint16_t port, std::uint8_t value);
+void set_interrupts_enabled(machine& m, bool enabled);
+
+// The machine's clock: host time plus the machine's offset, in seconds since 1970 (local).
+std::int64_t machine_time(const machine& m);
+
+// Power on: memory, BIOS and DOS as a cold boot leaves them.
+void cold_boot(machine& m);
+
+}  // namespace t1400

@@ -1,0 +1,59 @@
+// The laptop's 1 MiB address space: conventional RAM, CGA text RAM, the upper 128K and the
+// BIOS ROM, with the empty holes between them. Addresses wrap at 1 MiB as on an 8088.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace t1400 {
+
+using segment_t = std::uint16_t;
+using offset_t = std::uint16_t;
+using linear_t = std::uint32_t;
+
+constexpr linear_t memory_size = 0x100000;
+
+constexpr linear_t to_linear(segment_t segment, offset_t offset) {
+    return ((linear_t{segment} << 4) + offset) & (memory_size - 1);
+}
+
+enum class region { ram, video, upper_ram, rom, none };
+
+constexpr region region_of(linear_t address) {
+    if (address < 0xA0000) return region::ram;
+    if (address >= 0xB8000 && address < 0xBC000) return region::video;
+    if (address >= 0xDC000 && address < 0xFC000) return region::upper_ram;
+    if (address >= 0xFC000) return region::rom;
+    return region::none;
+}
+
+class memory {
+public:
+    memory();
+
+    std::uint8_t read8(linear_t address) const;
+    std::uint16_t read16(linear_t address) const;
+    void write8(linear_t address, std::uint8_t value);
+    void write16(linear_t address, std::uint16_t value);
+
+    std::uint8_t read8(segment_t s, offset_t o) const { return read8(to_linear(s, o)); }
+    std::uint16_t read16(segment_t s, offset_t o) const { return read16(to_linear(s, o)); }
+    void write8(segment_t s, offset_t o, std::uint8_t v) { write8(to_linear(s, o), v); }
+    void write16(segment_t s, offset_t o, std::uint16_t v) { write16(to_linear(s, o), v); }
+
+    // Writes that ignore the ROM's write protection: for the machine's own set-up of the ROM.
+    void load_rom(linear_t address, std::span<const std::uint8_t> bytes);
+
+    // The raw 1 MiB, as the machine image stores it. Empty regions hold FFh.
+    std::span<std::uint8_t, memory_size> raw() { return bytes_; }
+    std::span<const std::uint8_t, memory_size> raw() const { return bytes_; }
+
+    // Set by a write to the BIOS data area's standby request bytes (0040:00C4-00C6).
+    bool standby_request_written = false;
+
+private:
+    std::array<std::uint8_t, memory_size> bytes_;
+};
+
+}  // namespace t1400

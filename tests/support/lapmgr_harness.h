@@ -1,0 +1,31 @@
+// LAPMGR run on a simulated laptop inside the test process, its output captured.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "t1400/machine.h"
+
+namespace test_support {
+
+// A laptop after a cold boot; its standard output is captured (as if redirected to a file,
+// unless `terminal` is set).
+struct test_laptop {
+    std::unique_ptr<t1400::machine> machine;
+    std::shared_ptr<std::string> captured;  // bytes the host's standard output received
+};
+test_laptop booted_laptop(bool terminal = false);
+
+struct lapmgr_result {
+    std::string out;     // what this run wrote to standard output
+    int exit_code = -1;
+};
+
+// Runs A:\LAPMGR.EXE with the command tail that `lapmgr WORD...` builds from `words`.
+lapmgr_result run_lapmgr(t1400::machine& m, const std::vector<std::string>& words);
+
+// The 25 rows of the simulated screen as UTF-8, one "\n" per row.
+std::string screen_text(const t1400::machine& m);
+
+}  // namespace test_support
