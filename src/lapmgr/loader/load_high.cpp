@@ -1,0 +1,116 @@
+#include "lapmgr/loader/load_high.h"
+
+#include "lapmgr/arena/mcb.h"
+#include "lapmgr/dos/dos_services.h"
+#include "lapmgr/loader/run_program.h"
+#include "lapmgr/shell/errors.h"
+
+namespace lapmgr {
+
+namespace {
+
+constexpr std::uint8_t never_set_up = 0xFF;
+constexpr mcb_record fresh_upper_arena{mcb_last, 0x0000, 0x1FFF};
+
+// The last paragraph below 640K; as 'M', owned by DOS and 3C01h paragraphs long, its header
+// carries DOS's chain over the video and ROM area on to DC00h.
+constexpr std::uint16_t bridge_place = 0x9FFE;
+constexpr mcb_record bridge{mcb_more, 0x0008, 0x3C01};
+static_assert(bridge_place + 1 + bridge.size == upper_arena_segment);
+
+constexpr std::uint16_t first_fit = 0;
+constexpr std::uint16_t last_fit = 2;
+
+// Error indices of the catalogue.
+constexpr std::int16_t strategy_not_set = 1;
+constexpr std::int16_t last_block_not_resized = 2;
+constexpr std::int16_t top_paragraph_not_allocated = 3;
+constexpr std::int16_t free_memory_not_allocated = 4;
+constexpr std::int16_t last_block_not_free = 5;
+constexpr std::int16_t last_block_too_small = 6;
+constexpr std::int16_t low_memory_not_released = 7;
+constexpr std::int16_t upper_128k_in_use = 8;
+
+void write_header(run& r, std::uint16_t segment, const mcb_record& header) {
+    poke_byte(r.machine, segment, 0, header.type);
+    poke_word(r.machine, segment, 1, header.owner);
+    poke_word(r.machine, segment, 3, header.size);
+}
+
+mcb_record copy_header(run& r, std::uint16_t segment) {
+    return {peek_byte(r.machine, segment, 0), peek_word(r.machine, segment, 1), peek_word(r.machine, segment, 3)};
+}
+
+void check_upper_arena(run& r, std::int16_t init_first) {
+    if (init_first != 0) {
+        init_upper_arena(r);
+        return;
+    }
+    const std::uint8_t type = peek_byte(r.machine, upper_arena_segment, 0);
+    if (type == never_set_up) {
+        init_upper_arena(r);
+    } else if (type != mcb_more) {
+        report_error(r, upper_128k_in_use, 0);
+    }
+}
+
+void set_strategy(run& r, std::uint16_t strategy) {
+    r.dos_regs.ax = 0x5801;
+    r.dos_regs.bx = strategy;
+    dos_call(r);
+    if (r.dos_regs.carry) report_error(r, strategy_not_set, r.dos_regs.ax);
+}
+
+void release_block(run& r, std::uint16_t block) {
+    r.dos_regs.ax = 0x4900;
+    r.dos_sregs.es = block;
+    dos_call_seg(r);
+    if (r.dos_regs.carry) report_error(r, low_memory_not_released, 0);
+}
+
+}  // namespace
+
+void init_upper_arena(run& r) { write_header(r, upper_arena_segment, fresh_upper_arena); }
+
+std::int16_t load_high(run& r, std::int16_t init_first, const char* program, char** args) {
+    check_upper_arena(r, init_first);
+
+    last_low_mcb(r);
+    const std::uint16_t last_size = r.current_mcb.size;
+    if (r.current_mcb.owner != 0) report_error(r, last_block_not_free, 0);
+    if (last_size < 2) report_error(r, last_block_too_small, 0);
+
+    // Hold the free top of the low arena, so that DOS has to look further up for the program.
+    r.dos_regs.ax = 0x4800;
+    r.dos_regs.bx = last_size;
+    dos_call(r);
+    if (r.dos_regs.carry) report_error(r, free_memory_not_allocated, r.dos_regs.ax);
+    const std::uint16_t held_block = r.dos_regs.ax;
+
+    r.dos_regs.ax = 0x4A00;
+    r.dos_regs.bx = static_cast<std::uint16_t>(last_size - 2);
+    r.dos_sregs.es = held_block;
+    dos_call_seg(r);
+    if (r.dos_regs.carry) report_error(r, last_block_not_resized, r.dos_regs.ax);
+
+    // Last fit hands out the one paragraph that the shrinking freed, right behind 9FFEh.
+    set_strategy(r, last_fit);
+    r.dos_regs.ax = 0x4800;
+    r.dos_regs.bx = 1;
+    dos_call_seg(r);
+    if (r.dos_regs.carry) report_error(r, top_paragraph_not_allocated, r.dos_regs.ax);
+    const std::uint16_t top_paragraph = r.dos_regs.ax;
+
+    const mcb_record saved_header = copy_header(r, bridge_place);
+    write_header(r, bridge_place, bridge);
+    set_strategy(r, first_fit);
+
+    run_program(r, program, args);
+
+    write_header(r, bridge_place, saved_header);
+    release_block(r, top_paragraph);
+    release_block(r, held_block);
+    return 0;
+}
+
+}  // namespace lapmgr
