@@ -1,0 +1,35 @@
+// LAPMGR's one catalogue of failures and the one report that shows them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "lapmgr/run.h"
+
+namespace lapmgr {
+
+// Indices 0, 9 and 10 are raised by no command; ERRMSG still lists them.
+constexpr std::array<const char*, 12> error_table = {
+    "General Error",
+    "Unable to set memory allocation strategy",
+    "Unable to resize last block in lower memory",
+    "Unable to allocate block at end of lower memory",
+    "Unable to allocate remaining free lower memory",
+    "No free memory block at top of lower memory",
+    "Not enough free memory at top of lower memory",
+    "Unable to deallocate low memory",
+    "Ramdrive or other software installed in upper 128K",
+    "Load failure",
+    "Error getting interrupt handler address from DOS",
+    "Unable to get computer to go into Standby Mode....",
+};
+
+// Prints the report where the cursor stands and ends the process with exit code 0, undoing
+// nothing the caller changed. `index` is one of the table's (not checked); `code` is the DOS
+// error code, 0 for a failed check, or the number of Standby tries.
+[[noreturn]] void report_error(run& r, std::int16_t index, std::uint16_t code);
+
+// ERRMSG: the catalogue, index by index, on a cleared screen.
+void list_error_messages(run& r);
+
+}  // namespace lapmgr
