@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "t1400/cpu_regs.h"
+#include "t1400/dos/handles.h"
+#include "t1400/dos/process.h"
 #include "t1400/host/terminal.h"
 #include "t1400/memory.h"
 #include "t1400/settings.h"
@@ -53,6 +56,9 @@ struct machine {
     unsigned standby_requests_seen = 0;
 
     std::vector<refused_call> refused_calls;
+    std::vector<sft_entry> system_file_table = fresh_system_file_table();
+    std::string console_pending_input;  // rest of a console line not yet read
+    std::vector<running_process> processes;  // the programs running now, innermost last
 
     // Programs of drive A: that run as host code.
     std::vector<const native_program*> native_programs;

@@ -9,7 +9,12 @@ constexpr linear_t standby_request_first = 0x4C4;
 constexpr linear_t standby_request_last = 0x4C6;
 }  // namespace
 
-memory::memory() { bytes_.fill(0xFF); }
+memory::memory() : bytes_(memory_size, 0xFF) {}
+
+void memory::power_on() {
+    std::fill(bytes_.begin(), bytes_.end(), 0xFF);
+    standby_request_written = false;
+}
 
 std::uint8_t memory::read8(linear_t address) const {
     address &= memory_size - 1;

@@ -2,9 +2,9 @@
 // BIOS ROM, with the empty holes between them. Addresses wrap at 1 MiB as on an 8088.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace t1400 {
 
@@ -46,14 +46,19 @@ public:
     void load_rom(linear_t address, std::span<const std::uint8_t> bytes);
 
     // The raw 1 MiB, as the machine image stores it. Empty regions hold FFh.
-    std::span<std::uint8_t, memory_size> raw() { return bytes_; }
-    std::span<const std::uint8_t, memory_size> raw() const { return bytes_; }
+    std::span<std::uint8_t, memory_size> raw() { return std::span<std::uint8_t, memory_size>(bytes_.data(), memory_size); }
+    std::span<const std::uint8_t, memory_size> raw() const {
+        return std::span<const std::uint8_t, memory_size>(bytes_.data(), memory_size);
+    }
+
+    // Power-on content: FFh everywhere (RAM is then set by the BIOS and DOS).
+    void power_on();
 
     // Set by a write to the BIOS data area's standby request bytes (0040:00C4-00C6).
     bool standby_request_written = false;
 
 private:
-    std::array<std::uint8_t, memory_size> bytes_;
+    std::vector<std::uint8_t> bytes_;  // on the heap: machines live on test stacks too
 };
 
 }  // namespace t1400

@@ -1,0 +1,50 @@
+// A native program while it runs: its DOS process and what its C runtime keeps.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "t1400/cpu_regs.h"
+#include "t1400/memory.h"
+#include "t1400/programs/native.h"
+
+namespace t1400 {
+
+struct native_process {
+    machine& m;
+    const native_program& program;
+    segment_t psp = 0;
+    segment_t code_segment = 0;
+    segment_t data_segment = 0;
+    offset_t stack_top = 0;
+
+    std::string path;  // full path from the environment block
+    std::string tail;  // command tail from the PSP
+
+    // Standard output of the C runtime: unbuffered to a device, buffered to a file.
+    bool stdout_buffered = false;
+    std::string stdout_buffer;
+
+    // Near heap: used blocks by offset, with their sizes.
+    offset_t heap_begin = 0;
+    offset_t heap_end = 0;
+    std::map<offset_t, std::uint16_t> heap_blocks;
+};
+
+// Thrown in the native program's own code once DOS has ended its process; exec catches it.
+struct native_exit {
+    std::uint8_t code;
+};
+
+// INT n from the native program, with its own segment registers unless the call sets them.
+void native_interrupt(native_process& p, std::uint8_t vector, cpu_regs& regs);
+
+// Writes standard output's buffer through handle 1.
+void native_flush(native_process& p);
+
+[[noreturn]] void native_terminate(native_process& p, std::uint8_t code);
+
+// Runs the native program of a process that exec has just set up (current PSP = `psp`).
+void run_native_program(machine& m, const native_program& program, segment_t psp);
+
+}  // namespace t1400
