@@ -21,6 +21,9 @@ namespace t1400 {
 
 struct native_program;
 class cpu;
+struct cpu_deleter {
+    void operator()(cpu* c) const;  // the CPU backend's
+};
 
 // A DOS that refuses a call: the machine setting that lets the failure paths of callers run.
 // The first `passes` matching calls go through; the next one fails with `error`.
@@ -63,7 +66,7 @@ struct machine {
     // Programs of drive A: that run as host code.
     std::vector<const native_program*> native_programs;
 
-    std::unique_ptr<cpu> guest_cpu;  // created on first use
+    std::unique_ptr<cpu, cpu_deleter> guest_cpu;  // created on first use
 };
 
 // Software interrupt n as an INT n instruction would raise it: through the vector table, so a

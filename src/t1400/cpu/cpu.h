@@ -43,7 +43,8 @@ void cpu_stop_current_run(machine& m);
 // Ctrl-C on the host: the running program is to be stopped.
 void cpu_request_interrupt_from_host();
 
-// The CPU's state for the machine, owned by machine::guest_cpu.
+// The CPU's state for the machine, owned by machine::guest_cpu (its deleter, cpu_deleter, is
+// defined by the backend).
 class cpu;
 
 }  // namespace t1400
