@@ -1,0 +1,40 @@
+#include "app/machine_run.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "app/host_console.h"
+#include "app/system_drive.h"
+#include "t1400/image.h"
+#include "t1400/machine.h"
+
+namespace app {
+
+int with_machine(const char* program, bool fresh, const std::function<int(t1400::machine&)>& work) {
+    try {
+        auto m = std::make_unique<t1400::machine>();
+        m->settings = t1400::read_settings(t1400::host_environment(), std::filesystem::current_path().string());
+        t1400::image_session image(m->settings.image_path, [&] {
+            std::fprintf(stderr, "%s: waiting for another run of this machine to finish\n", program);
+        });
+        if (fresh) {
+            image.start_fresh();
+            t1400::cold_boot(*m);
+        } else if (image.load(*m) == t1400::image_found::absent) {
+            t1400::cold_boot(*m);
+        }
+        attach_host_console(*m);
+        equip_machine(*m);
+        const int result = work(*m);
+        image.save(*m);
+        return result;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+}
+
+}  // namespace app

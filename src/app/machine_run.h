@@ -1,0 +1,18 @@
+// A run of the laptop from the host: settings, the image locked, loaded or booted, and saved.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace t1400 {
+struct machine;
+}
+
+namespace app {
+
+// Runs `work` on the machine of the settings in the host's environment and saves the machine
+// afterwards. `fresh` cold-boots instead of loading. Gives `work`'s result, or 1 after an
+// error (one line on stderr, prefixed with `program`).
+int with_machine(const char* program, bool fresh, const std::function<int(t1400::machine&)>& work);
+
+}  // namespace app

@@ -1,0 +1,71 @@
+// t1400: the laptop's own front: reset, settings, memory blocks, the screen, running programs.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/machine_run.h"
+#include "t1400/bios/video.h"
+#include "t1400/dos/arena.h"
+#include "t1400/machine.h"
+#include "t1400/session.h"
+
+namespace {
+
+constexpr const char* usage =
+    "usage: t1400 COMMAND\n"
+    "  reset               cold-boot the laptop (its memory starts afresh)\n"
+    "  info                the machine's settings and where its image is\n"
+    "  blocks              the memory control blocks of DOS's arena\n"
+    "  screen              the text on the laptop's screen\n"
+    "  run PROGRAM [ARGS]  run a DOS program from the primary shell, e.g. A:\\SAMPLES\\ECHOTAIL.COM\n";
+
+int show_blocks(t1400::machine& m) {
+    const t1400::arena_listing listing = t1400::arena_blocks(m.mem);
+    std::printf("  MCB  Type Owner  Size (paragraphs)\n");
+    for (const t1400::mcb_info& block : listing.blocks)
+        std::printf(" %04X   %c   %04X  %04X\n", block.segment, block.type, block.owner, block.size);
+    if (listing.end == t1400::chain_end::bad_signature) std::printf("chain broken at %04X: no 'M' or 'Z'\n", listing.stopped_at);
+    if (listing.end == t1400::chain_end::circle) std::printf("chain runs in a circle at %04X\n", listing.stopped_at);
+    return 0;
+}
+
+int run_program(t1400::machine& m, const std::vector<std::string>& words) {
+    const auto tail = t1400::build_command_tail(std::vector<std::string>(words.begin() + 1, words.end()));
+    if (!tail) {
+        std::fprintf(stderr, "t1400: the command line is too long for DOS (at most 126 characters)\n");
+        return 2;
+    }
+    std::uint16_t error = 0;
+    const int code = t1400::run_from_shell(m, words.front(), *tail, &error);
+    if (code < 0) std::fprintf(stderr, "t1400: DOS could not start %s (error %u)\n", words.front().c_str(), error);
+    return code < 0 ? 1 : code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    const std::vector<std::string> rest(argv + std::min(argc, 2), argv + argc);
+    if (command == "reset" && rest.empty()) {
+        return app::with_machine("t1400", true, [](t1400::machine&) { return 0; });
+    }
+    if (command == "info" && rest.empty()) {
+        return app::with_machine("t1400", false, [](t1400::machine& m) {
+            std::fputs(t1400::describe_settings(m.settings).c_str(), stdout);
+            return 0;
+        });
+    }
+    if (command == "blocks" && rest.empty()) return app::with_machine("t1400", false, show_blocks);
+    if (command == "screen" && rest.empty()) {
+        return app::with_machine("t1400", false, [](t1400::machine& m) {
+            std::fputs(t1400::screen_text_utf8(m).c_str(), stdout);
+            return 0;
+        });
+    }
+    if (command == "run" && !rest.empty()) {
+        return app::with_machine("t1400", false, [&](t1400::machine& m) { return run_program(m, rest); });
+    }
+    std::fputs(usage, command.empty() || command == "help" || command == "--help" ? stdout : stderr);
+    return command.empty() || command == "help" || command == "--help" ? 0 : 2;
+}

@@ -1,0 +1,175 @@
+// A cold boot: what the BIOS and MS-DOS 3.30 leave on a 640 KB laptop with no CONFIG.SYS.
+#include <cstring>
+#include <fstream>
+
+#include "t1400/bios/standby.h"
+#include "t1400/bios/video.h"
+#include "t1400/dos/dos_vars.h"
+#include "t1400/layout.h"
+#include "t1400/machine.h"
+
+namespace t1400 {
+
+namespace {
+
+using namespace layout;
+
+constexpr std::uint8_t iret = 0xCF;
+constexpr char master_environment[] = "PATH=\0COMSPEC=A:\\COMMAND.COM\0";  // and the closing zero
+constexpr segment_t shell_environment = boot_shell_psp + boot_shell_paragraphs + 1;  // 0E63h
+
+void write_mcb(memory& mem, segment_t at, std::uint8_t type, std::uint16_t owner, std::uint16_t size) {
+    mem.write8(at, 0, type);
+    mem.write16(at, 1, owner);
+    mem.write16(at, 3, size);
+}
+
+void set_vector(memory& mem, unsigned vector, segment_t segment, offset_t offset) {
+    mem.write16(0, static_cast<offset_t>(4 * vector), offset);
+    mem.write16(0, static_cast<offset_t>(4 * vector + 2), segment);
+}
+
+void power_on_memory(machine& m) {
+    m.mem.power_on();
+    for (linear_t a = 0; a < 0xA0000; ++a) m.mem.write8(a, 0);
+    if (!m.settings.upper_ram_file.empty()) {
+        std::ifstream in(m.settings.upper_ram_file, std::ios::binary);
+        std::vector<char> bytes(0x20000);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        for (std::streamsize i = 0; i < in.gcount(); ++i)
+            m.mem.write8(0xDC000 + static_cast<linear_t>(i), static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(i)]));
+    }
+}
+
+void build_rom(machine& m) {
+    std::vector<std::uint8_t> stubs(4 * 256 + 4, 0);
+    for (unsigned v = 0; v < 256; ++v) stubs[4 * v] = iret;
+    m.mem.load_rom(to_linear(bios_segment, bios_stub_base), stubs);
+    const std::uint8_t return_trap[] = {iret};
+    m.mem.load_rom(to_linear(bios_segment, bios_return_trap), return_trap);
+    const char date[] = "01/15/88";
+    m.mem.load_rom(0xFFFF5, {reinterpret_cast<const std::uint8_t*>(date), 8});
+    const std::uint8_t model[] = {0xFF};
+    m.mem.load_rom(0xFFFFE, model);
+}
+
+void build_vector_table(machine& m) {
+    for (unsigned v = 0x00; v <= 0x1F; ++v) set_vector(m.mem, v, bios_segment, bios_stub(v));
+    set_vector(m.mem, 0x1D, bios_segment, 0xF0A4);  // video parameter table
+    set_vector(m.mem, 0x1E, 0x0000, 0x0522);        // diskette parameters, copied low by DOS
+    set_vector(m.mem, 0x1F, 0x0000, 0x0000);
+    set_vector(m.mem, 0x00, dos_code_segment, dos_stub(0x00));
+    for (unsigned v = 0x20; v <= 0x3F; ++v) set_vector(m.mem, v, dos_code_segment, dos_stub(v));
+    for (unsigned v : {0x22u, 0x23u, 0x24u, 0x2Eu}) set_vector(m.mem, v, boot_shell_psp, shell_stub(v));
+    // 30h and 31h hold the far jump of the CP/M-style CALL 5 entry instead of vectors.
+    m.mem.write8(0, 0xC0, 0xEA);
+    m.mem.write16(0, 0xC1, dos_stub(0x21));
+    m.mem.write16(0, 0xC3, dos_code_segment);
+    for (unsigned v = 0x40; v <= 0xFF; ++v) set_vector(m.mem, v, 0, 0);
+    for (offset_t v = 0; v < 0x40; ++v) m.mem.write8(dos_code_segment, static_cast<offset_t>(4 * v), iret);
+}
+
+void build_bios_data(machine& m) {
+    for (offset_t i = 0; i < 0x100; ++i) m.mem.write8(bios_data_segment, i, 0);
+    m.mem.write16(bios_data_segment, 0x10, 0x0061);  // two diskette drives, 80x25 colour
+    m.mem.write16(bios_data_segment, bda_memory_kb, 640);
+    m.mem.write16(bios_data_segment, 0x1A, 0x001E);  // keyboard buffer head and tail
+    m.mem.write16(bios_data_segment, 0x1C, 0x001E);
+    m.mem.write16(bios_data_segment, 0x80, 0x001E);
+    m.mem.write16(bios_data_segment, 0x82, 0x003E);
+    video_power_on(m);
+    bios_standby_power_on(m);
+}
+
+void build_dos_data(machine& m) {
+    memory& mem = m.mem;
+    mem.write16(dos_data_segment, first_mcb_word, boot_first_mcb);
+    mem.write16(dos_data_segment, static_cast<offset_t>(list_of_lists - 0x0C), 3);  // sharing retry count
+    mem.write16(dos_data_segment, static_cast<offset_t>(list_of_lists - 0x0A), 1);  // sharing retry delay
+    mem.write16(dos_data_segment, static_cast<offset_t>(list_of_lists + 0x10), 512);
+    mem.write8(dos_data_segment, static_cast<offset_t>(list_of_lists + 0x20), 2);  // block devices
+    mem.write8(dos_data_segment, static_cast<offset_t>(list_of_lists + 0x21), 5);  // LASTDRIVE=E
+    const offset_t nul = list_of_lists + 0x22;
+    mem.write16(dos_data_segment, nul, 0xFFFF);
+    mem.write16(dos_data_segment, static_cast<offset_t>(nul + 2), 0xFFFF);
+    mem.write16(dos_data_segment, static_cast<offset_t>(nul + 4), 0x8004);
+    const char nul_name[] = "NUL     ";
+    for (offset_t i = 0; i < 8; ++i) mem.write8(dos_data_segment, static_cast<offset_t>(nul + 10 + i), static_cast<std::uint8_t>(nul_name[i]));
+
+    set_current_psp(m, boot_shell_psp);
+    mem.write8(dos_data_segment, dos_strategy, 0);
+    mem.write8(dos_data_segment, dos_current_drive, 0);
+    mem.write16(dos_data_segment, dos_dta, 0x0080);
+    mem.write16(dos_data_segment, static_cast<offset_t>(dos_dta + 2), boot_shell_psp);
+}
+
+void build_arena(machine& m) {
+    const segment_t config = boot_first_mcb;
+    const segment_t shell = static_cast<segment_t>(config + boot_config_paragraphs + 1);
+    const segment_t environment = static_cast<segment_t>(shell + boot_shell_paragraphs + 1);
+    const segment_t free_block = static_cast<segment_t>(environment + boot_shell_environment_paragraphs + 1);
+    write_mcb(m.mem, config, 'M', 0x0008, boot_config_paragraphs);
+    write_mcb(m.mem, shell, 'M', boot_shell_psp, boot_shell_paragraphs);
+    write_mcb(m.mem, environment, 'M', boot_shell_psp, boot_shell_environment_paragraphs);
+    write_mcb(m.mem, free_block, 'Z', 0x0000, static_cast<std::uint16_t>(memory_top - free_block - 1));
+}
+
+// The primary COMMAND.COM: its own parent, its handlers for 22h-24h and 2Eh, its master
+// environment written by itself (so without the count word and path that exec adds).
+void build_primary_shell(machine& m) {
+    memory& mem = m.mem;
+    const segment_t psp = boot_shell_psp;
+    mem.write8(psp, 0x00, 0xCD);
+    mem.write8(psp, 0x01, 0x20);
+    mem.write16(psp, 0x02, memory_top);
+    const offset_t saved_vectors[] = {0x0A, 0x0E, 0x12};
+    const unsigned vectors[] = {0x22, 0x23, 0x24};
+    for (int i = 0; i < 3; ++i) {
+        mem.write16(psp, saved_vectors[i], shell_stub(vectors[i]));
+        mem.write16(psp, static_cast<offset_t>(saved_vectors[i] + 2), psp);
+    }
+    mem.write16(psp, 0x16, psp);
+    const std::uint8_t jft[jft_size] = {0, 0, 0, 1, 2, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    for (offset_t i = 0; i < jft_size; ++i) mem.write8(psp, static_cast<offset_t>(psp_jft + i), jft[i]);
+    mem.write16(psp, 0x2C, shell_environment);
+    mem.write16(psp, 0x32, jft_size);
+    mem.write16(psp, 0x34, psp_jft);
+    mem.write16(psp, 0x36, psp);
+    mem.write16(psp, 0x38, 0xFFFF);
+    mem.write16(psp, 0x3A, 0xFFFF);
+    mem.write8(psp, 0x50, 0xCD);
+    mem.write8(psp, 0x51, 0x21);
+    mem.write8(psp, 0x52, 0xCB);
+    for (offset_t i = 0x5C; i < 0x7C; i += 0x10) {
+        mem.write8(psp, i, 0);
+        for (offset_t j = 1; j < 12; ++j) mem.write8(psp, static_cast<offset_t>(i + j), ' ');
+    }
+    const char tail[] = "/P\r";
+    mem.write8(psp, 0x80, 2);
+    for (offset_t i = 0; i < 3; ++i) mem.write8(psp, static_cast<offset_t>(0x81 + i), static_cast<std::uint8_t>(tail[i]));
+    for (unsigned v : {0x22u, 0x23u, 0x24u, 0x2Eu}) mem.write8(psp, shell_stub(v), iret);
+    for (offset_t i = 0; i < sizeof master_environment; ++i)
+        mem.write8(shell_environment, i, static_cast<std::uint8_t>(master_environment[i]));
+}
+
+}  // namespace
+
+void cold_boot(machine& m) {
+    power_on_memory(m);
+    build_rom(m);
+    build_vector_table(m);
+    build_bios_data(m);
+    build_dos_data(m);
+    build_arena(m);
+    build_primary_shell(m);
+    m.system_file_table = fresh_system_file_table();
+    m.processes.clear();
+    m.console_pending_input.clear();
+    m.backlight_port = 0x0E;
+    m.interrupts_enabled = true;
+    m.clock_offset_seconds = 0;
+    m.standby_requests_seen = 0;
+}
+
+}  // namespace t1400

@@ -1,0 +1,274 @@
+// Handle I/O (3Eh 3Fh 40h 44h 45h 46h) and the character functions of the console.
+#include <string>
+#include <utility>
+
+#include "t1400/dos/dos_vars.h"
+#include "t1400/dos/functions.h"
+#include "t1400/dos/handles.h"
+
+namespace t1400 {
+
+namespace {
+
+constexpr std::uint8_t end_of_file = 0x1A;
+constexpr std::uint16_t console_device_info = 0x80D3;  // device, console in and out, special
+constexpr std::uint16_t null_device_info = 0x8084;
+
+// One key from the BIOS, through INT 16h so a resident keyboard hook sees it. 0 = end of input.
+std::uint8_t read_key(machine& m) {
+    cpu_regs regs;
+    regs.ax = 0x0000;
+    raise_interrupt(m, 0x16, regs);
+    return regs.al();
+}
+
+bool key_waiting(machine& m) {
+    if (!m.console_pending_input.empty()) return true;
+    cpu_regs regs;
+    regs.ax = 0x0100;
+    raise_interrupt(m, 0x16, regs);
+    return (regs.flags & cpu_regs::zero) == 0;
+}
+
+void echo(machine& m, std::uint8_t ch) { console_write(m, &ch, 1); }
+
+// A cooked console line: echoed, backspace edits, ends with CR (returned as CR LF).
+// End of input before any character gives an empty line.
+std::string read_console_line(machine& m, std::size_t limit) {
+    std::string line;
+    for (;;) {
+        const std::uint8_t ch = read_key(m);
+        if (ch == 0) return line;
+        if (ch == '\r') {
+            echo(m, '\r');
+            echo(m, '\n');
+            return line + "\r\n";
+        }
+        if (ch == 0x08) {
+            if (!line.empty()) {
+                line.pop_back();
+                const std::uint8_t erase[] = {0x08, ' ', 0x08};
+                console_write(m, erase, 3);
+            }
+            continue;
+        }
+        if (line.size() + 1 < limit) {
+            line.push_back(static_cast<char>(ch));
+            echo(m, ch);
+        }
+    }
+}
+
+long console_read(machine& m, linear_t buffer, std::uint16_t count) {
+    if (m.console_pending_input.empty()) m.console_pending_input = read_console_line(m, 128);
+    std::size_t n = std::min<std::size_t>(count, m.console_pending_input.size());
+    for (std::size_t i = 0; i < n; ++i)
+        m.mem.write8(buffer + static_cast<linear_t>(i), static_cast<std::uint8_t>(m.console_pending_input[i]));
+    m.console_pending_input.erase(0, n);
+    return static_cast<long>(n);
+}
+
+void handle_read(machine& m, cpu_regs& r) {
+    sft_entry* entry = entry_of_handle(m, current_psp(m), r.bx);
+    if (!entry) return fail(r, 6);
+    const linear_t buffer = to_linear(r.ds, r.dx);
+    long result = 0;
+    switch (entry->kind) {
+    case open_kind::console: result = console_read(m, buffer, r.cx); break;
+    case open_kind::null_device: result = 0; break;
+    case open_kind::host_stdout: return fail(r, 5);
+    case open_kind::file: result = entry->file->read(m, buffer, r.cx); break;
+    }
+    if (result < 0) return fail(r, static_cast<std::uint16_t>(-result));
+    r.ax = static_cast<std::uint16_t>(result);
+    succeed(r);
+}
+
+void handle_write(machine& m, cpu_regs& r) {
+    sft_entry* entry = entry_of_handle(m, current_psp(m), r.bx);
+    if (!entry) return fail(r, 6);
+    const linear_t buffer = to_linear(r.ds, r.dx);
+    long result = r.cx;
+    switch (entry->kind) {
+    case open_kind::console:
+        for (std::uint16_t i = 0; i < r.cx; ++i) echo(m, m.mem.read8(buffer + i));
+        break;
+    case open_kind::null_device: break;
+    case open_kind::host_stdout: {
+        std::string bytes(r.cx, '\0');
+        for (std::uint16_t i = 0; i < r.cx; ++i) bytes[i] = static_cast<char>(m.mem.read8(buffer + i));
+        if (m.host.write_stdout) m.host.write_stdout(bytes);
+        break;
+    }
+    case open_kind::file: result = entry->file->write(m, buffer, r.cx); break;
+    }
+    if (result < 0) return fail(r, static_cast<std::uint16_t>(-result));
+    r.ax = static_cast<std::uint16_t>(result);
+    succeed(r);
+}
+
+void handle_close(machine& m, cpu_regs& r) {
+    if (!entry_of_handle(m, current_psp(m), r.bx)) return fail(r, 6);
+    close_handle(m, current_psp(m), r.bx);
+    succeed(r);
+}
+
+void handle_ioctl(machine& m, cpu_regs& r) {
+    sft_entry* entry = entry_of_handle(m, current_psp(m), r.bx);
+    if (r.al() > 1 && r.al() != 6 && r.al() != 7) return fail(r, 1);
+    if (!entry) return fail(r, 6);
+    std::uint16_t info = 0;
+    switch (entry->kind) {
+    case open_kind::console: info = console_device_info; break;
+    case open_kind::null_device: info = null_device_info; break;
+    case open_kind::host_stdout: info = 0x0002; break;  // a file on drive C:
+    case open_kind::file: info = entry->file->device_info(); break;
+    }
+    switch (r.al()) {
+    case 0x00: r.dx = info; r.ax = info; break;
+    case 0x01: break;  // setting the raw bit changes nothing here
+    case 0x06: r.set_al(0xFF); break;  // input ready
+    case 0x07: r.set_al(0xFF); break;  // output ready
+    }
+    succeed(r);
+}
+
+void handle_duplicate(machine& m, cpu_regs& r) {
+    const segment_t psp = current_psp(m);
+    if (!entry_of_handle(m, psp, r.bx)) return fail(r, 6);
+    const int slot = free_handle_slot(m, psp);
+    if (slot < 0) return fail(r, 4);
+    const std::uint8_t index = m.mem.read8(psp, static_cast<offset_t>(psp_jft + r.bx));
+    m.mem.write8(psp, static_cast<offset_t>(psp_jft + slot), index);
+    ++m.system_file_table[index].references;
+    r.ax = static_cast<std::uint16_t>(slot);
+    succeed(r);
+}
+
+void handle_force_duplicate(machine& m, cpu_regs& r) {
+    const segment_t psp = current_psp(m);
+    if (!entry_of_handle(m, psp, r.bx) || r.cx >= jft_size) return fail(r, 6);
+    if (entry_of_handle(m, psp, r.cx)) close_handle(m, psp, r.cx);
+    const std::uint8_t index = m.mem.read8(psp, static_cast<offset_t>(psp_jft + r.bx));
+    m.mem.write8(psp, static_cast<offset_t>(psp_jft + r.cx), index);
+    ++m.system_file_table[index].references;
+    succeed(r);
+}
+
+// Character output of 02h and 09h goes to standard output, as DOS sends it.
+void write_standard_output(machine& m, std::uint8_t ch) {
+    sft_entry* entry = entry_of_handle(m, current_psp(m), 1);
+    if (!entry) return;
+    if (entry->kind == open_kind::host_stdout) {
+        if (m.host.write_stdout) m.host.write_stdout(std::string(1, static_cast<char>(ch)));
+    } else if (entry->kind == open_kind::console) {
+        echo(m, ch);
+    }
+}
+
+void display_character(machine& m, cpu_regs& r) {
+    write_standard_output(m, r.dl());
+    r.set_al(r.dl());
+}
+
+void display_string(machine& m, cpu_regs& r) {
+    linear_t at = to_linear(r.ds, r.dx);
+    for (unsigned n = 0; n < 0x10000; ++n, ++at) {
+        const std::uint8_t ch = m.mem.read8(at);
+        if (ch == '$') break;
+        write_standard_output(m, ch);
+    }
+    r.set_al('$');
+}
+
+std::uint8_t read_character(machine& m) {
+    if (!m.console_pending_input.empty()) {
+        const auto ch = static_cast<std::uint8_t>(m.console_pending_input.front());
+        m.console_pending_input.erase(0, 1);
+        return ch;
+    }
+    const std::uint8_t ch = read_key(m);
+    return ch == 0 ? end_of_file : ch;
+}
+
+void read_with_echo(machine& m, cpu_regs& r) {
+    const std::uint8_t ch = read_character(m);
+    echo(m, ch);
+    r.set_al(ch);
+}
+
+void read_without_echo(machine& m, cpu_regs& r) { r.set_al(read_character(m)); }
+
+void direct_console_io(machine& m, cpu_regs& r) {
+    if (r.dl() != 0xFF) {
+        echo(m, r.dl());
+        r.set_al(r.dl());
+        return;
+    }
+    if (!key_waiting(m)) {
+        r.set_zero(true);
+        r.set_al(0);
+        return;
+    }
+    r.set_zero(false);
+    r.set_al(read_character(m));
+}
+
+void buffered_input(machine& m, cpu_regs& r) {
+    const linear_t buffer = to_linear(r.ds, r.dx);
+    const std::uint8_t limit = m.mem.read8(buffer);
+    if (limit == 0) return;
+    std::string line = m.console_pending_input.empty() ? read_console_line(m, limit)
+                                                         : std::exchange(m.console_pending_input, {});
+    if (line.size() >= 2 && line.ends_with("\r\n")) line.resize(line.size() - 2);
+    if (line.size() >= limit) line.resize(limit - 1u);
+    for (std::size_t i = 0; i < line.size(); ++i)
+        m.mem.write8(buffer + 2 + static_cast<linear_t>(i), static_cast<std::uint8_t>(line[i]));
+    m.mem.write8(buffer + 2 + static_cast<linear_t>(line.size()), '\r');
+    m.mem.write8(buffer + 1, static_cast<std::uint8_t>(line.size()));
+}
+
+void input_status(machine& m, cpu_regs& r) { r.set_al(key_waiting(m) ? 0xFF : 0x00); }
+
+void flush_and_read(machine& m, cpu_regs& r) {
+    m.console_pending_input.clear();
+    switch (r.al()) {
+    case 0x01: return read_with_echo(m, r);
+    case 0x06: return direct_console_io(m, r);
+    case 0x07:
+    case 0x08: return read_without_echo(m, r);
+    case 0x0A: return buffered_input(m, r);
+    default: r.set_al(0); return;
+    }
+}
+
+void break_flag(machine& m, cpu_regs& r) {
+    switch (r.al()) {
+    case 0x00: r.set_dl(m.mem.read8(layout::dos_data_segment, layout::dos_break_flag)); return;
+    case 0x01: m.mem.write8(layout::dos_data_segment, layout::dos_break_flag, r.dl() & 1); return;
+    default: r.set_al(0xFF); return;
+    }
+}
+
+}  // namespace
+
+void install_console_functions(dos_function_table& table) {
+    table[0x01] = read_with_echo;
+    table[0x02] = display_character;
+    table[0x06] = direct_console_io;
+    table[0x07] = read_without_echo;
+    table[0x08] = read_without_echo;
+    table[0x09] = display_string;
+    table[0x0A] = buffered_input;
+    table[0x0B] = input_status;
+    table[0x0C] = flush_and_read;
+    table[0x33] = break_flag;
+    table[0x3E] = handle_close;
+    table[0x3F] = handle_read;
+    table[0x40] = handle_write;
+    table[0x44] = handle_ioctl;
+    table[0x45] = handle_duplicate;
+    table[0x46] = handle_force_duplicate;
+}
+
+}  // namespace t1400

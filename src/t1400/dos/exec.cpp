@@ -1,0 +1,348 @@
+// Load and execute (4B00h), as MS-DOS 3.30 does it: the environment copy first, then the
+// program block, both from the arena with the current strategy; then the PSP and the start.
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "t1400/cpu/cpu.h"
+#include "t1400/dos/arena.h"
+#include "t1400/dos/dos_vars.h"
+#include "t1400/dos/exec.h"
+#include "t1400/dos/process.h"
+#include "t1400/programs/native.h"
+#include "t1400/programs/native_process.h"
+
+namespace t1400 {
+
+namespace {
+
+constexpr offset_t scratch = 0x0200;  // DOS's own buffer for the executable's header
+constexpr std::uint16_t environment_limit = 0x7FFF;
+
+struct exe_header {
+    std::uint16_t last_page_bytes, pages, relocations, header_paragraphs, minalloc, maxalloc;
+    std::uint16_t ss, sp, checksum, ip, cs, relocation_offset;
+};
+
+std::uint16_t word_at(const machine& m, linear_t at) { return m.mem.read16(at); }
+
+// An open file of the caller's, through DOS's own handle functions.
+struct program_file {
+    machine& m;
+    std::uint16_t handle = 0;
+    bool open = false;
+
+    ~program_file() { close(); }
+    void close() {
+        if (!open) return;
+        open = false;
+        cpu_regs r;
+        r.ax = 0x3E00;
+        r.bx = handle;
+        dos_internal_call(m, r);
+    }
+    // Bytes read into memory at segment:offset, or -error.
+    long read(segment_t segment, offset_t offset, std::uint16_t count) {
+        cpu_regs r;
+        r.ax = 0x3F00;
+        r.bx = handle;
+        r.cx = count;
+        r.ds = segment;
+        r.dx = offset;
+        dos_internal_call(m, r);
+        return r.carry_set() ? -static_cast<long>(r.ax) : r.ax;
+    }
+    bool seek(std::uint32_t position) {
+        cpu_regs r;
+        r.ax = 0x4200;
+        r.bx = handle;
+        r.cx = static_cast<std::uint16_t>(position >> 16);
+        r.dx = static_cast<std::uint16_t>(position);
+        dos_internal_call(m, r);
+        return !r.carry_set();
+    }
+};
+
+std::uint16_t open_program(program_file& file, segment_t ds, offset_t dx) {
+    cpu_regs r;
+    r.ax = 0x3D00;
+    r.ds = ds;
+    r.dx = dx;
+    dos_internal_call(file.m, r);
+    if (r.carry_set()) return r.ax;
+    file.handle = r.ax;
+    file.open = true;
+    cpu_regs info;
+    info.ax = 0x4400;
+    info.bx = file.handle;
+    dos_internal_call(file.m, info);
+    if (!info.carry_set() && (info.dx & 0x80)) return 2;  // a device is no program
+    return 0;
+}
+
+std::string asciiz(const machine& m, linear_t at, std::size_t limit = 128) {
+    std::string text;
+    for (std::size_t i = 0; i < limit; ++i) {
+        const auto ch = m.mem.read8(at + static_cast<linear_t>(i));
+        if (ch == 0) break;
+        text.push_back(static_cast<char>(ch));
+    }
+    return text;
+}
+
+// Bytes up to and including the second of the first two zero bytes in a row, if within limits.
+std::optional<std::uint16_t> environment_length(const machine& m, segment_t environment) {
+    for (std::uint32_t i = 0; i + 1 < environment_limit; ++i)
+        if (m.mem.read8(environment, static_cast<offset_t>(i)) == 0 &&
+            m.mem.read8(environment, static_cast<offset_t>(i + 1)) == 0)
+            return static_cast<std::uint16_t>(i + 2);
+    return std::nullopt;
+}
+
+void set_owner(machine& m, segment_t block, std::uint16_t owner) {
+    if (block != 0) m.mem.write16(static_cast<segment_t>(block - 1), 1, owner);
+}
+
+struct loaded_image {
+    segment_t psp = 0;
+    std::uint16_t block_paragraphs = 0;
+    cpu_regs start;
+};
+
+std::uint16_t load_com(machine& m, program_file& file, loaded_image& image) {
+    const std::uint8_t strategy = allocation_strategy(m);
+    const arena_result probe = arena_allocate(m.mem, 0xFFFF, strategy, current_psp(m));
+    const std::uint16_t largest = probe.ok ? 0 : probe.largest;
+    if (largest == 0) return 8;
+    const arena_result block = arena_allocate(m.mem, largest, strategy, current_psp(m));
+    if (!block.ok) return 8;
+    image.psp = block.value;
+    image.block_paragraphs = largest;
+    const std::uint32_t capacity =
+        largest >= 0x1000 ? 0xFF00u : std::uint32_t{std::min<std::uint16_t>(largest, 0x1000)} * 16 - 0x100;
+    if (!file.seek(0)) return 0x0B;
+    const long got = file.read(static_cast<segment_t>(image.psp + 0x10), 0, static_cast<std::uint16_t>(capacity));
+    if (got < 0) return 0x0B;
+    if (static_cast<std::uint32_t>(got) == capacity) return 8;
+
+    cpu_regs& r = image.start;
+    r.cs = r.ds = r.es = r.ss = r.dx = image.psp;
+    r.ip = 0x100;
+    r.sp = largest >= 0x1000 ? 0xFFFE : static_cast<std::uint16_t>(largest * 16 - 2);
+    m.mem.write16(r.ss, r.sp, 0);
+    return 0;
+}
+
+exe_header read_header(const machine& m) {
+    const linear_t at = to_linear(layout::dos_data_segment, scratch);
+    exe_header h{};
+    std::uint16_t* fields[] = {&h.last_page_bytes, &h.pages, &h.relocations, &h.header_paragraphs, &h.minalloc,
+                               &h.maxalloc, &h.ss, &h.sp, &h.checksum, &h.ip, &h.cs, &h.relocation_offset};
+    for (std::size_t i = 0; i < std::size(fields); ++i) *fields[i] = word_at(m, at + 2 + 2 * static_cast<linear_t>(i));
+    return h;
+}
+
+std::uint16_t load_exe(machine& m, program_file& file, loaded_image& image) {
+    const exe_header h = read_header(m);
+    const std::uint16_t image_paragraphs = static_cast<std::uint16_t>(h.pages * 32 - h.header_paragraphs);
+    const std::uint8_t strategy = allocation_strategy(m);
+    const arena_result probe = arena_allocate(m.mem, 0xFFFF, strategy, current_psp(m));
+    const std::uint32_t largest = probe.ok ? 0 : probe.largest;
+    const std::uint32_t needed = std::uint32_t{image_paragraphs} + 0x10;
+    if (largest < 0x11 || needed > largest) return 8;
+    const bool load_high = h.maxalloc == 0;
+    std::uint32_t request = largest;
+    if (!load_high) {
+        const std::uint32_t minimum = needed + h.minalloc;
+        if (minimum > 0xFFFF || minimum > largest) return 8;
+        const std::uint32_t wanted = needed + h.maxalloc;
+        request = wanted > 0xFFFF ? largest : std::min(wanted, largest);
+    }
+    const arena_result block = arena_allocate(m.mem, static_cast<std::uint16_t>(request), strategy, current_psp(m));
+    if (!block.ok) return 8;
+    image.psp = block.value;
+    image.block_paragraphs = static_cast<std::uint16_t>(request);
+    const segment_t load_segment = load_high ? static_cast<segment_t>(image.psp + request - image_paragraphs)
+                                             : static_cast<segment_t>(image.psp + 0x10);
+
+    // The image, in chunks of at most FE00h bytes; a chunk short by 512 bytes or more is a bad file.
+    if (!file.seek(std::uint32_t{h.header_paragraphs} * 16)) return 0x0B;
+    std::uint32_t remaining = std::uint32_t{image_paragraphs} * 16;
+    segment_t at = load_segment;
+    while (remaining > 0) {
+        const auto chunk = static_cast<std::uint16_t>(std::min<std::uint32_t>(remaining, 0xFE00));
+        const long got = file.read(at, 0, chunk);
+        if (got < 0 || chunk - got >= 512) return 0x0B;
+        remaining -= chunk;
+        at = static_cast<segment_t>(at + chunk / 16);
+        if (got < chunk) break;
+    }
+    // Relocations, read four bytes at a time through DOS's scratch buffer.
+    if (h.relocations > 0 && !file.seek(h.relocation_offset)) return 0x0B;
+    for (std::uint16_t i = 0; i < h.relocations; ++i) {
+        if (file.read(layout::dos_data_segment, scratch, 4) != 4) return 0x0B;
+        const linear_t entry = to_linear(layout::dos_data_segment, scratch);
+        const offset_t offset = m.mem.read16(entry);
+        const auto segment = static_cast<segment_t>(m.mem.read16(entry + 2) + load_segment);
+        m.mem.write16(segment, offset, static_cast<std::uint16_t>(m.mem.read16(segment, offset) + load_segment));
+    }
+    cpu_regs& r = image.start;
+    r.cs = static_cast<segment_t>(h.cs + load_segment);
+    r.ip = h.ip;
+    r.ss = static_cast<segment_t>(h.ss + load_segment);
+    r.sp = h.sp;
+    r.ds = r.es = r.dx = image.psp;
+    return 0;
+}
+
+void copy_fcb(machine& m, linear_t from, segment_t psp, offset_t to) {
+    for (offset_t i = 0; i < 12; ++i) m.mem.write8(psp, static_cast<offset_t>(to + i), m.mem.read8(from + i));
+    for (offset_t i = 12; i < 16; ++i) m.mem.write8(psp, static_cast<offset_t>(to + i), 0);
+}
+
+// Drive byte of an FCB: 0 is the default drive; this laptop has A: and C:.
+bool drive_is_valid(std::uint8_t drive_byte) { return drive_byte == 0 || drive_byte == 1 || drive_byte == 3; }
+
+void build_psp(machine& m, const loaded_image& image, segment_t environment, linear_t block,
+               linear_t caller_return) {
+    const segment_t parent = current_psp(m);
+    const segment_t psp = image.psp;
+    for (offset_t i = 0; i < 0x100; ++i) m.mem.write8(psp, i, m.mem.read8(parent, i));
+    m.mem.write8(psp, 0x00, 0xCD);
+    m.mem.write8(psp, 0x01, 0x20);
+    m.mem.write16(psp, 0x02, static_cast<std::uint16_t>(psp + image.block_paragraphs));
+    const std::uint16_t call_size = static_cast<std::uint16_t>(std::min<std::uint16_t>(image.block_paragraphs, 0x0FFF) - 0x10);
+    m.mem.write8(psp, 0x05, 0x9A);
+    m.mem.write16(psp, 0x06, static_cast<std::uint16_t>(call_size * 16));
+    m.mem.write16(psp, 0x08, static_cast<std::uint16_t>(0x0C - call_size));
+    m.mem.write16(psp, 0x0A, static_cast<std::uint16_t>(caller_return & 0xFFFF));
+    m.mem.write16(psp, 0x0C, static_cast<std::uint16_t>(caller_return >> 16));
+    for (offset_t i = 0; i < 8; ++i) m.mem.write8(psp, static_cast<offset_t>(0x0E + i), m.mem.read8(0, static_cast<offset_t>(0x8C + i)));
+    m.mem.write16(psp, 0x16, parent);
+    for (unsigned h = 0; h < jft_size; ++h) {
+        const auto slot = static_cast<offset_t>(psp_jft + h);
+        const std::uint8_t index = m.mem.read8(parent, slot);
+        sft_entry* entry = index < m.system_file_table.size() ? &m.system_file_table[index] : nullptr;
+        if (entry && entry->references > 0) {
+            ++entry->references;
+            m.mem.write8(psp, slot, index);
+        } else {
+            m.mem.write8(psp, slot, jft_unused);
+        }
+    }
+    m.mem.write16(psp, 0x2C, environment);
+    m.mem.write16(psp, 0x32, jft_size);
+    m.mem.write16(psp, 0x34, psp_jft);
+    m.mem.write16(psp, 0x36, psp);
+    m.mem.write16(psp, 0x38, 0xFFFF);
+    m.mem.write16(psp, 0x3A, 0xFFFF);
+    m.mem.write8(psp, 0x50, 0xCD);
+    m.mem.write8(psp, 0x51, 0x21);
+    m.mem.write8(psp, 0x52, 0xCB);
+    const linear_t tail = to_linear(m.mem.read16(block + 4), m.mem.read16(block + 2));
+    copy_fcb(m, to_linear(m.mem.read16(block + 8), m.mem.read16(block + 6)), psp, 0x5C);
+    copy_fcb(m, to_linear(m.mem.read16(block + 12), m.mem.read16(block + 10)), psp, 0x6C);
+    for (offset_t i = 0; i < 0x80; ++i) m.mem.write8(psp, static_cast<offset_t>(0x80 + i), m.mem.read8(tail + i));
+    m.mem.write16(layout::dos_data_segment, layout::dos_dta, 0x0080);
+    m.mem.write16(layout::dos_data_segment, static_cast<offset_t>(layout::dos_dta + 2), psp);
+}
+
+// The registers of 6.4 that do not depend on the kind of file.
+void finish_start_registers(machine& m, loaded_image& image) {
+    cpu_regs& r = image.start;
+    const bool fcb1_valid = drive_is_valid(m.mem.read8(image.psp, 0x5C));
+    const bool fcb2_valid = drive_is_valid(m.mem.read8(image.psp, 0x6C));
+    r.ax = static_cast<std::uint16_t>((fcb2_valid ? 0 : 0xFF00) | (fcb1_valid ? 0 : 0xFF));
+    r.bx = r.ax;
+    r.cx = 0x00FF;
+    r.si = r.ip;
+    r.di = r.sp;
+    r.bp = 0x091C;
+    r.flags = 0x7202;
+}
+
+// The caller's return address: where its INT 21h returns to (the IRET frame on its stack).
+linear_t caller_return_address(const machine& m, const cpu_regs& caller) {
+    const std::uint16_t ip = m.mem.read16(caller.ss, caller.sp);
+    const std::uint16_t cs = m.mem.read16(caller.ss, static_cast<offset_t>(caller.sp + 2));
+    return (linear_t{cs} << 16) | ip;
+}
+
+void run_child(machine& m, const loaded_image& image) {
+    m.processes.push_back({image.psp, false, false});
+    if (const native_program* program = native_program_at(m, image.start.cs, image.start.ip)) {
+        m.processes.back().native = true;
+        run_native_program(m, *program, image.psp);
+    } else {
+        cpu_regs regs = image.start;
+        const run_outcome outcome = cpu_run_program(m, regs);
+        if (!m.processes.back().ended) abort_current_program(m, describe(outcome));
+    }
+    if (!m.processes.back().ended) terminate_process(m, image.psp, exit_type::control_c, 0);
+    m.processes.pop_back();
+}
+
+}  // namespace
+
+void load_and_execute(machine& m, cpu_regs& r) {
+    if (r.al() != 0) return fail(r, 1);
+    const cpu_regs caller = r;
+    program_file file{m};
+    if (const std::uint16_t error = open_program(file, r.ds, r.dx)) return fail(r, error);
+
+    // The environment copy, allocated first.
+    const linear_t block = to_linear(r.es, r.bx);
+    segment_t source = m.mem.read16(block);
+    if (source == 0) source = m.mem.read16(current_psp(m), 0x2C);
+    segment_t environment = 0;
+    if (source != 0) {
+        const auto length = environment_length(m, source);
+        if (!length) return fail(r, 0x0A);
+        const std::string name = asciiz(m, to_linear(r.ds, r.dx));
+        const std::uint32_t bytes = std::uint32_t{*length} + 2 + name.size() + 1;
+        const arena_result env = arena_allocate(m.mem, static_cast<std::uint16_t>((bytes + 15) / 16),
+                                                allocation_strategy(m), current_psp(m));
+        if (!env.ok) return fail(r, 8);
+        environment = env.value;
+        for (std::uint16_t i = 0; i < *length; ++i) m.mem.write8(environment, i, m.mem.read8(source, i));
+        m.mem.write16(environment, *length, 1);
+        for (std::size_t i = 0; i <= name.size(); ++i)
+            m.mem.write8(environment, static_cast<offset_t>(*length + 2 + i), i < name.size() ? static_cast<std::uint8_t>(name[i]) : 0);
+    }
+
+    // The program block, by the kind of file its first bytes show.
+    loaded_image image;
+    const long got = file.read(layout::dos_data_segment, scratch, 0x1C);
+    std::uint16_t error = 0;
+    if (got <= 0) {
+        error = 0x0B;
+    } else {
+        const std::uint16_t magic = m.mem.read16(layout::dos_data_segment, scratch);
+        const bool exe = got == 0x1C && (magic == 0x5A4D || magic == 0x4D5A);
+        error = exe ? load_exe(m, file, image) : load_com(m, file, image);
+    }
+    if (error != 0) {
+        set_owner(m, environment, 0);
+        set_owner(m, image.psp, 0);
+        return fail(r, error);
+    }
+    file.close();
+
+    set_owner(m, environment, image.psp);
+    set_owner(m, image.psp, image.psp);
+    build_psp(m, image, environment, block, caller_return_address(m, caller));
+    m.mem.write16(0, 0x88, m.mem.read16(image.psp, 0x0A));
+    m.mem.write16(0, 0x8A, m.mem.read16(image.psp, 0x0C));
+    finish_start_registers(m, image);
+    set_current_psp(m, image.psp);
+
+    run_child(m, image);
+
+    // The parent goes on with its own registers; exec's inner calls leave BX and DX changed.
+    r = caller;
+    r.bx = 0xFFFF;
+    r.dx = 0;
+    succeed(r);
+}
+
+}  // namespace t1400

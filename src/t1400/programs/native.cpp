@@ -1,0 +1,77 @@
+#include "t1400/programs/native.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "t1400/dos/dos_vars.h"
+#include "t1400/machine.h"
+#include "t1400/programs/native_process.h"
+
+namespace t1400 {
+
+namespace {
+
+// Code of a native program: ends at once if a CPU ever runs it, then names the host entry.
+constexpr std::uint8_t exit_at_once[] = {0xB8, 0x00, 0x4C, 0xCD, 0x21};  // mov ax,4C00h / int 21h
+constexpr char signature[] = "T1400 NATIVE:";
+constexpr std::size_t name_at = sizeof exit_at_once + sizeof signature - 1;
+constexpr offset_t mz_header_bytes = 0x20;
+
+void put16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint16_t value) {
+    bytes[at] = static_cast<std::uint8_t>(value);
+    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+std::vector<std::uint8_t> native_code(const native_program& program) {
+    std::vector<std::uint8_t> code(std::size_t{program.code_paragraphs} * 16, 0);
+    std::copy(std::begin(exit_at_once), std::end(exit_at_once), code.begin());
+    std::memcpy(code.data() + sizeof exit_at_once, signature, sizeof signature - 1);
+    std::memcpy(code.data() + name_at, program.name.c_str(), program.name.size() + 1);
+    return code;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> native_executable(const native_program& program) {
+    std::vector<std::uint8_t> code = native_code(program);
+    if (!program.exe) {
+        // A .COM file's block is trimmed by its start-up like any other, so only the code is stored.
+        return code;
+    }
+    std::vector<std::uint8_t> file(mz_header_bytes, 0);
+    const std::size_t total = file.size() + code.size();
+    file[0] = 'M';
+    file[1] = 'Z';
+    put16(file, 0x02, static_cast<std::uint16_t>(total % 512));
+    put16(file, 0x04, static_cast<std::uint16_t>((total + 511) / 512));
+    put16(file, 0x06, 0);                                 // relocations
+    put16(file, 0x08, mz_header_bytes / 16);              // header paragraphs
+    put16(file, 0x0A, program.data_paragraphs);           // minalloc: the data segment
+    put16(file, 0x0C, 0xFFFF);                            // maxalloc: all it can get, as C programs ask
+    put16(file, 0x0E, program.code_paragraphs);           // SS: the data segment
+    put16(file, 0x10, static_cast<std::uint16_t>(program.heap_offset));  // SP: the stack ends where the heap starts
+    put16(file, 0x14, 0);                                 // IP
+    put16(file, 0x16, 0);                                 // CS
+    put16(file, 0x18, 0x1C);                              // relocation table offset
+    file.insert(file.end(), code.begin(), code.end());
+    return file;
+}
+
+const native_program* native_program_at(const machine& m, segment_t cs, offset_t ip) {
+    for (std::size_t i = 0; i < sizeof exit_at_once; ++i)
+        if (m.mem.read8(cs, static_cast<offset_t>(ip + i)) != exit_at_once[i]) return nullptr;
+    for (std::size_t i = 0; i + 1 < sizeof signature; ++i)
+        if (m.mem.read8(cs, static_cast<offset_t>(ip + sizeof exit_at_once + i)) != static_cast<std::uint8_t>(signature[i]))
+            return nullptr;
+    std::string name;
+    for (offset_t i = 0; i < 16; ++i) {
+        const auto ch = m.mem.read8(cs, static_cast<offset_t>(ip + name_at + i));
+        if (ch == 0) break;
+        name.push_back(static_cast<char>(ch));
+    }
+    for (const native_program* program : m.native_programs)
+        if (program->name == name) return program;
+    return nullptr;
+}
+
+}  // namespace t1400

@@ -1,0 +1,111 @@
+// The C runtime of a native program: start-up, standard output, exit.
+#include "t1400/programs/native_process.h"
+
+#include "t1400/dos/dos_vars.h"
+#include "t1400/machine.h"
+
+namespace t1400 {
+
+namespace {
+
+std::string read_asciiz(const machine& m, segment_t segment, offset_t offset) {
+    std::string text;
+    for (unsigned i = 0; i < 0x10000; ++i) {
+        const auto ch = m.mem.read8(segment, static_cast<offset_t>(offset + i));
+        if (ch == 0) break;
+        text.push_back(static_cast<char>(ch));
+    }
+    return text;
+}
+
+// The program's own path, behind the environment strings and the count word.
+std::string path_from_environment(const machine& m, segment_t environment) {
+    if (environment == 0) return {};
+    for (unsigned i = 0; i + 1 < 0x8000; ++i) {
+        if (m.mem.read16(environment, static_cast<offset_t>(i)) != 0) continue;
+        if (m.mem.read16(environment, static_cast<offset_t>(i + 2)) != 1) return {};
+        return read_asciiz(m, environment, static_cast<offset_t>(i + 4));
+    }
+    return {};
+}
+
+std::string tail_from_psp(const machine& m, segment_t psp) {
+    std::string tail;
+    const std::uint8_t length = std::min<std::uint8_t>(m.mem.read8(psp, 0x80), 127);
+    for (offset_t i = 0; i < length; ++i) tail.push_back(static_cast<char>(m.mem.read8(psp, static_cast<offset_t>(0x81 + i))));
+    return tail;
+}
+
+bool handle_is_device(native_process& p, std::uint16_t handle) {
+    cpu_regs r;
+    r.ax = 0x4400;
+    r.bx = handle;
+    native_interrupt(p, 0x21, r);
+    return !r.carry_set() && (r.dx & 0x80) != 0;
+}
+
+}  // namespace
+
+void native_interrupt(native_process& p, std::uint8_t vector, cpu_regs& regs) {
+    regs.cs = p.code_segment;
+    regs.ip = 0;
+    regs.ss = p.data_segment;
+    regs.sp = p.stack_top;
+    raise_interrupt(p.m, vector, regs);
+}
+
+void native_flush(native_process& p) {
+    std::size_t done = 0;
+    while (done < p.stdout_buffer.size()) {
+        // Through a bounce buffer at the top of the stack area, as the runtime's own buffer would be.
+        const std::size_t chunk = std::min<std::size_t>(p.stdout_buffer.size() - done, 512);
+        const auto buffer = static_cast<offset_t>(p.stack_top - 0x400);
+        for (std::size_t i = 0; i < chunk; ++i)
+            p.m.mem.write8(p.data_segment, static_cast<offset_t>(buffer + i), static_cast<std::uint8_t>(p.stdout_buffer[done + i]));
+        cpu_regs r;
+        r.ax = 0x4000;
+        r.bx = 1;
+        r.cx = static_cast<std::uint16_t>(chunk);
+        r.ds = p.data_segment;
+        r.dx = buffer;
+        native_interrupt(p, 0x21, r);
+        done += chunk;
+    }
+    p.stdout_buffer.clear();
+}
+
+void native_terminate(native_process& p, std::uint8_t code) {
+    native_flush(p);
+    cpu_regs r;
+    r.ax = static_cast<std::uint16_t>(0x4C00 | code);
+    r.ds = r.es = p.data_segment;
+    native_interrupt(p, 0x21, r);
+    throw native_exit{code};
+}
+
+void run_native_program(machine& m, const native_program& program, segment_t psp) {
+    native_process p{m, program};
+    p.psp = psp;
+    p.code_segment = static_cast<segment_t>(psp + 0x10);
+    p.data_segment = static_cast<segment_t>(p.code_segment + program.code_paragraphs);
+    p.stack_top = program.heap_offset;
+    p.heap_begin = program.heap_offset;
+    p.heap_end = static_cast<offset_t>(std::min<std::uint32_t>(std::uint32_t{program.data_paragraphs} * 16, 0xFFF0));
+    p.path = path_from_environment(m, m.mem.read16(psp, 0x2C));
+    p.tail = tail_from_psp(m, psp);
+    try {
+        // Start-up gives back the memory the program does not need, as a C runtime does.
+        cpu_regs shrink;
+        shrink.ax = 0x4A00;
+        shrink.es = psp;
+        shrink.bx = static_cast<std::uint16_t>(0x10 + program.code_paragraphs + program.data_paragraphs);
+        native_interrupt(p, 0x21, shrink);
+        if (shrink.carry_set()) native_terminate(p, 1);
+        p.stdout_buffered = !handle_is_device(p, 1);
+        program.entry(p);
+        native_terminate(p, 0);
+    } catch (const native_exit&) {
+    }
+}
+
+}  // namespace t1400

@@ -1,0 +1,113 @@
+#include "t1400/session.h"
+
+#include "t1400/dos/dos_vars.h"
+#include "t1400/dos/handles.h"
+#include "t1400/layout.h"
+#include "t1400/machine.h"
+
+namespace t1400 {
+
+namespace {
+
+// The shell's own work area inside its resident block: parameter block, tail, path, FCBs, stack.
+constexpr offset_t parameter_block = 0x0400;
+constexpr offset_t tail_buffer = 0x0420;
+constexpr offset_t path_buffer = 0x04A0;
+constexpr offset_t fcb1 = 0x0520;
+constexpr offset_t fcb2 = 0x0540;
+constexpr offset_t stack_top = 0x0E00;
+constexpr std::size_t tail_limit = 126;
+
+std::string escaped_quotes(const std::string& text) {
+    std::string out;
+    for (char ch : text) {
+        if (ch == '"') out.push_back('\\');
+        out.push_back(ch);
+    }
+    return out;
+}
+
+std::string tail_word(const std::string& word) {
+    if (!word.empty() && word.find_first_of(" \t") == std::string::npos) return escaped_quotes(word);
+    const std::size_t kept = word.find_last_not_of('\\') + 1;  // 0 when all backslashes
+    return "\"" + escaped_quotes(word.substr(0, kept)) + "\"" + word.substr(kept);
+}
+
+void write_text(machine& m, segment_t segment, offset_t at, const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        m.mem.write8(segment, static_cast<offset_t>(at + i), static_cast<std::uint8_t>(text[i]));
+}
+
+void blank_fcb(machine& m, segment_t segment, offset_t at) {
+    m.mem.write8(segment, at, 0);
+    for (offset_t i = 1; i < 12; ++i) m.mem.write8(segment, static_cast<offset_t>(at + i), ' ');
+    for (offset_t i = 12; i < 16; ++i) m.mem.write8(segment, static_cast<offset_t>(at + i), 0);
+}
+
+// The shell's stack holds the frame an INT 21h of its own code would leave.
+cpu_regs shell_call(segment_t shell) {
+    cpu_regs r;
+    r.cs = shell;
+    r.ss = shell;
+    r.sp = stack_top - 6;
+    r.ds = r.es = shell;
+    return r;
+}
+
+void push_frame(machine& m, const cpu_regs& r) {
+    m.mem.write16(r.ss, r.sp, layout::shell_stub(0x22));
+    m.mem.write16(r.ss, static_cast<offset_t>(r.sp + 2), r.cs);
+    m.mem.write16(r.ss, static_cast<offset_t>(r.sp + 4), 0x0202);
+}
+
+}  // namespace
+
+std::optional<std::string> build_command_tail(const std::vector<std::string>& words) {
+    std::string tail;
+    for (const std::string& word : words) tail += " " + tail_word(word);
+    if (tail.size() > tail_limit) return std::nullopt;
+    return tail;
+}
+
+int run_from_shell(machine& m, const std::string& program_path, const std::string& tail, std::uint16_t* exec_error) {
+    const segment_t shell = current_psp(m);
+    m.mem.write8(shell, tail_buffer, static_cast<std::uint8_t>(tail.size()));
+    write_text(m, shell, static_cast<offset_t>(tail_buffer + 1), tail + "\r");
+    write_text(m, shell, path_buffer, program_path + std::string(1, '\0'));
+    blank_fcb(m, shell, fcb1);
+    blank_fcb(m, shell, fcb2);
+    const std::uint16_t block[] = {0, static_cast<std::uint16_t>(tail_buffer), shell, fcb1, shell, fcb2, shell};
+    for (offset_t i = 0; i < 7; ++i) m.mem.write16(shell, static_cast<offset_t>(parameter_block + 2 * i), block[i]);
+
+    // A redirection of the host's standard output is one of the shell's own: handle 1 goes to it.
+    const auto stdout_slot = static_cast<offset_t>(psp_jft + 1);
+    const std::uint8_t saved_stdout = m.mem.read8(shell, stdout_slot);
+    std::uint8_t redirected = jft_unused;
+    if (!m.host.stdout_is_terminal) {
+        redirected = open_sft_entry(m, sft_entry{open_kind::host_stdout, 1, "", nullptr});
+        if (sft_entry* old = entry_of_handle(m, shell, 1)) --old->references;
+        m.mem.write8(shell, stdout_slot, redirected);
+    }
+
+    cpu_regs r = shell_call(shell);
+    push_frame(m, r);
+    r.ax = 0x4B00;
+    r.dx = path_buffer;
+    r.bx = parameter_block;
+    raise_interrupt(m, 0x21, r);
+    const bool refused = r.carry_set();
+    if (refused && exec_error) *exec_error = r.ax;
+
+    if (redirected != jft_unused) {
+        close_handle(m, shell, 1);
+        m.mem.write8(shell, stdout_slot, saved_stdout);
+        if (sft_entry* old = entry_of_handle(m, shell, 1)) ++old->references;
+    }
+    if (refused) return -1;
+    cpu_regs code = shell_call(shell);
+    code.ax = 0x4D00;
+    raise_interrupt(m, 0x21, code);
+    return code.al();
+}
+
+}  // namespace t1400

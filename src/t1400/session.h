@@ -1,0 +1,25 @@
+// What the primary shell does at its prompt for one command line: run a program with a command
+// tail, standard output going where the host's goes, and take its return code.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace t1400 {
+
+struct machine;
+
+// The command tail for these words, written so that LAPMGR's start-up splits it back into the
+// same words: a double quote is written as \", a word with blanks or tabs, or an empty one, goes
+// inside double quotes, with any backslashes it ends in placed after the closing quote (inside,
+// they would turn that quote into a literal one).
+// Empty when the text would not fit DOS's 126 bytes.
+std::optional<std::string> build_command_tail(const std::vector<std::string>& words);
+
+// Runs `program_path` (e.g. "A:\\LAPMGR.EXE") from the primary shell. Gives the program's exit
+// code, or -1 with a DOS error when exec refused (`exec_error` then holds it).
+int run_from_shell(machine& m, const std::string& program_path, const std::string& tail, std::uint16_t* exec_error = nullptr);
+
+}  // namespace t1400
