@@ -1,0 +1,37 @@
+#include "support/lapmgr_harness.h"
+
+#include "app/system_drive.h"
+#include "t1400/bios/video.h"
+#include "t1400/session.h"
+
+namespace test_support {
+
+test_laptop booted_laptop(bool terminal) {
+    test_laptop laptop{std::make_unique<t1400::machine>(), std::make_shared<std::string>()};
+    t1400::machine& m = *laptop.machine;
+    t1400::cold_boot(m);
+    m.host.stdout_is_terminal = terminal;
+    m.host.write_stdout = [out = laptop.captured](std::string_view bytes) { out->append(bytes); };
+    m.host.write_stderr = [](std::string_view) {};
+    app::equip_machine(m);
+    return laptop;
+}
+
+lapmgr_result run_lapmgr(t1400::machine& m, const std::vector<std::string>& words) {
+    std::string out;
+    auto previous = m.host.write_stdout;
+    m.host.write_stdout = [&](std::string_view bytes) {
+        out.append(bytes);
+        if (previous) previous(bytes);
+    };
+    const auto tail = t1400::build_command_tail(words);
+    lapmgr_result result;
+    if (tail) result.exit_code = t1400::run_from_shell(m, "A:\\LAPMGR.EXE", *tail);
+    m.host.write_stdout = previous;
+    result.out = out;
+    return result;
+}
+
+std::string screen_text(const t1400::machine& m) { return t1400::screen_text_utf8(m); }
+
+}  // namespace test_support
