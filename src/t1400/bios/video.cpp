@@ -1,0 +1,202 @@
+#include "t1400/bios/video.h"
+
+#include <algorithm>
+#include <array>
+
+#include "t1400/bios/display.h"
+#include "t1400/host/cp437.h"
+#include "t1400/host/terminal.h"
+#include "t1400/layout.h"
+#include "t1400/machine.h"
+
+namespace t1400 {
+
+namespace {
+
+constexpr std::uint8_t bell = 0x07;
+constexpr std::uint8_t backspace = 0x08;
+constexpr std::uint8_t line_feed = 0x0A;
+constexpr std::uint8_t carriage_return = 0x0D;
+
+bool text_shown(const machine& m) { return is_text_mode(video_mode(m)); }
+
+// The window of CH,CL..DH,DL, its far edges held to the screen.
+screen_window window_of(const machine& m, const cpu_regs& r) {
+    return {r.ch(), r.cl(), std::min<unsigned>(r.dh(), screen_rows - 1), std::min<unsigned>(r.dl(), video_columns(m) - 1)};
+}
+
+bool is_whole_screen(const machine& m, const screen_window& w) {
+    const screen_window screen = whole_screen(m);
+    return w.top == screen.top && w.left == screen.left && w.bottom == screen.bottom && w.right == screen.right;
+}
+
+// The cursor one row down; on the last row the screen scrolls instead.
+cursor_position next_line(machine& m, cursor_position at) {
+    if (at.row + 1 < screen_rows) {
+        ++at.row;
+        return at;
+    }
+    const std::uint8_t attribute = read_cell(m, active_page(m), at).attribute;
+    scroll_window(m, whole_screen(m), 1, scroll_direction::up, attribute);
+    terminal_scroll_at_bottom(m);
+    return at;
+}
+
+void teletype(machine& m, std::uint8_t character) {
+    if (!text_shown(m)) return;
+    const std::uint8_t page = active_page(m);
+    cursor_position at = cursor_of(m, page);
+    switch (character) {
+    case bell: terminal_bell(m); return;
+    case backspace: if (at.column > 0) --at.column; break;
+    case carriage_return: at.column = 0; break;
+    case line_feed: at = next_line(m, at); break;
+    default:
+        if (on_screen(m, at)) {
+            write_cell(m, page, at, {character, read_cell(m, page, at).attribute});
+            terminal_draw(m, at.row, at.column, character);
+        }
+        if (++at.column >= video_columns(m)) {
+            at.column = 0;
+            at = next_line(m, at);
+        }
+        break;
+    }
+    store_cursor(m, page, at);
+}
+
+void set_mode(machine& m, cpu_regs& r) {
+    if (!is_known_mode(r.al())) return;
+    reset_display(m, r.al());
+    terminal_clear(m);
+}
+
+void set_cursor_shape(machine& m, cpu_regs& r) {
+    m.mem.write16(layout::bios_data_segment, layout::bda_cursor_shape, r.cx);
+}
+
+void set_cursor_position(machine& m, cpu_regs& r) {
+    if (r.bh() < cursor_slots) store_cursor(m, r.bh(), {r.dh(), r.dl()});
+}
+
+void get_cursor(machine& m, cpu_regs& r) {
+    if (r.bh() >= cursor_slots) return;
+    const cursor_position at = cursor_of(m, r.bh());
+    r.set_dh(static_cast<std::uint8_t>(at.row));
+    r.set_dl(static_cast<std::uint8_t>(at.column));
+    r.cx = m.mem.read16(layout::bios_data_segment, layout::bda_cursor_shape);
+}
+
+void select_page(machine& m, cpu_regs& r) {
+    if (r.al() >= page_count(m)) return;
+    const std::uint16_t page_bytes = m.mem.read16(layout::bios_data_segment, layout::bda_video_page_size);
+    m.mem.write8(layout::bios_data_segment, layout::bda_active_page, r.al());
+    m.mem.write16(layout::bios_data_segment, layout::bda_video_page_start, static_cast<std::uint16_t>(r.al() * page_bytes));
+    if (text_shown(m)) terminal_redraw(m);
+}
+
+void scroll(machine& m, const cpu_regs& r, scroll_direction direction) {
+    if (!text_shown(m)) return;
+    const screen_window window = window_of(m, r);
+    if (window.top > window.bottom || window.left > window.right) return;
+    scroll_window(m, window, r.al(), direction, r.bh());
+    const bool blanked = r.al() == 0 || r.al() > window.bottom - window.top;
+    if (blanked && is_whole_screen(m, window)) terminal_clear(m);
+    else terminal_repaint(m, window);
+}
+
+void scroll_up(machine& m, cpu_regs& r) { scroll(m, r, scroll_direction::up); }
+void scroll_down(machine& m, cpu_regs& r) { scroll(m, r, scroll_direction::down); }
+
+void read_at_cursor(machine& m, cpu_regs& r) {
+    if (!text_shown(m)) {
+        r.ax = 0;
+        return;
+    }
+    if (r.bh() >= page_count(m)) return;
+    const screen_cell cell = read_cell(m, r.bh(), cursor_of(m, r.bh()));
+    r.set_al(cell.character);
+    r.set_ah(cell.attribute);
+}
+
+// CX copies from the cursor on, running on into the next rows and stopping at the page's end;
+// the cursor stays.
+void write_repeated(machine& m, const cpu_regs& r, bool with_attribute) {
+    if (!text_shown(m) || r.bh() >= page_count(m)) return;
+    const std::uint8_t page = r.bh();
+    const cursor_position cursor = cursor_of(m, page);
+    if (!on_screen(m, cursor)) return;
+    const unsigned columns = video_columns(m);
+    const unsigned end = std::min(cursor.row * columns + cursor.column + r.cx, screen_rows * columns);
+    for (unsigned index = cursor.row * columns + cursor.column; index < end; ++index) {
+        const cursor_position at{index / columns, index % columns};
+        const std::uint8_t attribute = with_attribute ? r.bl() : read_cell(m, page, at).attribute;
+        write_cell(m, page, at, {r.al(), attribute});
+        if (page == active_page(m)) terminal_draw(m, at.row, at.column, r.al());
+    }
+}
+
+void write_character_and_attribute(machine& m, cpu_regs& r) { write_repeated(m, r, true); }
+void write_character_only(machine& m, cpu_regs& r) { write_repeated(m, r, false); }
+
+void teletype_function(machine& m, cpu_regs& r) { teletype(m, r.al()); }
+
+void get_mode(machine& m, cpu_regs& r) {
+    r.set_al(video_mode(m));
+    r.set_ah(static_cast<std::uint8_t>(video_columns(m)));
+    r.set_bh(active_page(m));
+}
+
+using video_function = void (*)(machine&, cpu_regs&);
+
+constexpr std::array<video_function, 0x10> functions = {
+    set_mode,            // 00h
+    set_cursor_shape,    // 01h
+    set_cursor_position, // 02h
+    get_cursor,          // 03h
+    nullptr,             // 04h light pen: none on this laptop
+    select_page,         // 05h
+    scroll_up,           // 06h
+    scroll_down,         // 07h
+    read_at_cursor,      // 08h
+    write_character_and_attribute,  // 09h
+    write_character_only,           // 0Ah
+    nullptr,             // 0Bh palette
+    nullptr,             // 0Ch write pixel
+    nullptr,             // 0Dh read pixel
+    teletype_function,   // 0Eh
+    get_mode,            // 0Fh
+};
+
+}  // namespace
+
+void bios_int10(machine& m, cpu_regs& regs) {
+    if (regs.ah() >= functions.size() || functions[regs.ah()] == nullptr) return;
+    functions[regs.ah()](m, regs);
+    terminal_settle(m);
+}
+
+void video_tty_output(machine& m, std::uint8_t character) {
+    teletype(m, character);
+    terminal_settle(m);
+}
+
+void video_power_on(machine& m) {
+    reset_display(m, 3);
+    m.terminal = terminal_view{};
+}
+
+std::string screen_text_utf8(const machine& m) {
+    const std::uint8_t page = active_page(m);
+    const unsigned columns = video_columns(m);
+    const bool text = text_shown(m);
+    std::string shown;
+    for (unsigned row = 0; row < screen_rows; ++row) {
+        for (unsigned column = 0; column < columns; ++column)
+            shown += text ? cp437_glyph(read_cell(m, page, {row, column}).character) : " ";
+        shown += '\n';
+    }
+    return shown;
+}
+
+}  // namespace t1400

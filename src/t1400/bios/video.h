@@ -1,0 +1,32 @@
+// BIOS INT 10h: the text display of a CGA-class adapter (modes 0-3 and 7, 25 rows of 40 or
+// 80 columns, 4 or 8 pages), its state kept in the BIOS data area like the real BIOS.
+// Graphics modes 4-6 can be set, but this laptop's graphics are not modelled: in them the
+// character services change nothing and 08h reads AX = 0.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "t1400/cpu_regs.h"
+
+namespace t1400 {
+
+struct machine;
+
+void bios_int10(machine& m, cpu_regs& regs);
+
+// The teletype of function 0Eh on the active page: BEL, BS, CR and LF act, other bytes are
+// drawn; it wraps after the last column and scrolls after the last row, the new row taking
+// the attribute of the cell the cursor stands on when the line ends (as the IBM BIOS does).
+// The CON device's output.
+void video_tty_output(machine& m, std::uint8_t character);
+
+// Mode 3, blank screen with attribute 07h, cursor at 0,0. Power-on draws nothing on the host
+// terminal, which is not yet tied to the screen.
+void video_power_on(machine& m);
+
+// The active page as the display shows it: 25 rows of `columns` glyphs in UTF-8, one "\n" per
+// row; blank rows in a graphics mode.
+std::string screen_text_utf8(const machine& m);
+
+}  // namespace t1400

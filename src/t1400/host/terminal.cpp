@@ -1,0 +1,103 @@
+#include "t1400/host/terminal.h"
+
+#include "t1400/bios/display.h"
+#include "t1400/host/cp437.h"
+#include "t1400/machine.h"
+
+namespace t1400 {
+
+namespace {
+
+bool mirroring(const machine& m) { return m.host.stdout_is_terminal; }
+
+void append_csi(std::string& out, unsigned count, char command) {
+    out += "\x1b[";
+    out += std::to_string(count);
+    out += command;
+}
+
+void return_carriage(terminal_view& v) {
+    if (!v.column_known || v.column != 0) v.pending += '\r';
+    v.column = 0;
+    v.column_known = true;
+}
+
+// Downward moves are line feeds, which scroll the terminal where a cursor move would stop at
+// its last row; a carriage return first makes the column certain whether or not the terminal
+// turns a line feed into CR LF.
+void move_to(terminal_view& v, cursor_position to) {
+    if (!v.anchored) {
+        v.anchored = true;
+        v.row = to.row;
+        v.column_known = false;
+    }
+    if (to.row < v.row) append_csi(v.pending, v.row - to.row, 'A');
+    if (to.row > v.row) {
+        return_carriage(v);
+        v.pending.append(to.row - v.row, '\n');
+    }
+    v.row = to.row;
+    if (!v.column_known || (to.column == 0 && v.column != 0)) return_carriage(v);
+    if (to.column > v.column) append_csi(v.pending, to.column - v.column, 'C');
+    if (to.column < v.column) append_csi(v.pending, v.column - to.column, 'D');
+    v.column = to.column;
+}
+
+}  // namespace
+
+void terminal_draw(machine& m, unsigned row, unsigned column, std::uint8_t character) {
+    if (!mirroring(m)) return;
+    terminal_view& v = m.terminal;
+    move_to(v, {row, column});
+    v.pending += cp437_glyph(character);
+    // After the last column a terminal of that width waits to wrap, a wider one does not.
+    if (++v.column >= video_columns(m)) v.column_known = false;
+}
+
+void terminal_scroll_at_bottom(machine& m) {
+    if (!mirroring(m)) return;
+    terminal_view& v = m.terminal;
+    const unsigned last_row = screen_rows - 1;
+    if (!v.anchored || v.row != last_row) move_to(v, {last_row, 0});
+    return_carriage(v);
+    v.pending += '\n';
+}
+
+void terminal_clear(machine& m) {
+    if (!mirroring(m)) return;
+    terminal_view& v = m.terminal;
+    v.pending += "\x1b[H\x1b[2J";
+    v.anchored = true;
+    v.row = 0;
+    v.column = 0;
+    v.column_known = true;
+}
+
+void terminal_repaint(machine& m, const screen_window& window) {
+    if (!mirroring(m)) return;
+    const std::uint8_t page = active_page(m);
+    for (unsigned row = window.top; row <= window.bottom; ++row)
+        for (unsigned column = window.left; column <= window.right; ++column)
+            terminal_draw(m, row, column, read_cell(m, page, {row, column}).character);
+}
+
+void terminal_redraw(machine& m) {
+    terminal_clear(m);
+    terminal_repaint(m, whole_screen(m));
+}
+
+void terminal_bell(machine& m) {
+    if (mirroring(m)) m.terminal.pending += '\a';
+}
+
+void terminal_settle(machine& m) {
+    if (!mirroring(m)) return;
+    terminal_view& v = m.terminal;
+    const cursor_position cursor = cursor_of(m, active_page(m));
+    if (v.anchored && on_screen(m, cursor)) move_to(v, cursor);
+    if (v.pending.empty()) return;
+    if (m.host.write_stdout) m.host.write_stdout(v.pending);
+    v.pending.clear();
+}
+
+}  // namespace t1400
