@@ -69,7 +69,7 @@ std::optional<std::string> build_command_tail(const std::vector<std::string>& wo
     return tail;
 }
 
-int run_from_shell(machine& m, const std::string& program_path, const std::string& tail, std::uint16_t* exec_error) {
+int exec_from_shell(machine& m, const std::string& program_path, const std::string& tail, std::uint16_t* exec_error) {
     const segment_t shell = current_psp(m);
     m.mem.write8(shell, tail_buffer, static_cast<std::uint8_t>(tail.size()));
     write_text(m, shell, static_cast<offset_t>(tail_buffer + 1), tail + "\r");
@@ -79,6 +79,25 @@ int run_from_shell(machine& m, const std::string& program_path, const std::strin
     const std::uint16_t block[] = {0, static_cast<std::uint16_t>(tail_buffer), shell, fcb1, shell, fcb2, shell};
     for (offset_t i = 0; i < 7; ++i) m.mem.write16(shell, static_cast<offset_t>(parameter_block + 2 * i), block[i]);
 
+    cpu_regs r = shell_call(shell);
+    push_frame(m, r);
+    r.ax = 0x4B00;
+    r.dx = path_buffer;
+    r.bx = parameter_block;
+    raise_interrupt(m, 0x21, r);
+    const bool refused = r.carry_set();
+    if (refused) {
+        if (exec_error) *exec_error = r.ax;
+        return -1;
+    }
+    cpu_regs code = shell_call(shell);
+    code.ax = 0x4D00;
+    raise_interrupt(m, 0x21, code);
+    return code.al();
+}
+
+int run_from_shell(machine& m, const std::string& program_path, const std::string& tail, std::uint16_t* exec_error) {
+    const segment_t shell = current_psp(m);
     // A redirection of the host's standard output is one of the shell's own: handle 1 goes to it.
     const auto stdout_slot = static_cast<offset_t>(psp_jft + 1);
     const std::uint8_t saved_stdout = m.mem.read8(shell, stdout_slot);
@@ -88,26 +107,13 @@ int run_from_shell(machine& m, const std::string& program_path, const std::strin
         if (sft_entry* old = entry_of_handle(m, shell, 1)) --old->references;
         m.mem.write8(shell, stdout_slot, redirected);
     }
-
-    cpu_regs r = shell_call(shell);
-    push_frame(m, r);
-    r.ax = 0x4B00;
-    r.dx = path_buffer;
-    r.bx = parameter_block;
-    raise_interrupt(m, 0x21, r);
-    const bool refused = r.carry_set();
-    if (refused && exec_error) *exec_error = r.ax;
-
+    const int code = exec_from_shell(m, program_path, tail, exec_error);
     if (redirected != jft_unused) {
         close_handle(m, shell, 1);
         m.mem.write8(shell, stdout_slot, saved_stdout);
         if (sft_entry* old = entry_of_handle(m, shell, 1)) ++old->references;
     }
-    if (refused) return -1;
-    cpu_regs code = shell_call(shell);
-    code.ax = 0x4D00;
-    raise_interrupt(m, 0x21, code);
-    return code.al();
+    return code;
 }
 
 }  // namespace t1400

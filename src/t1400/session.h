@@ -18,7 +18,13 @@ struct machine;
 // Empty when the text would not fit DOS's 126 bytes.
 std::optional<std::string> build_command_tail(const std::vector<std::string>& words);
 
-// Runs `program_path` (e.g. "A:\\LAPMGR.EXE") from the primary shell. Gives the program's exit
+// Runs `program_path` from the shell whose PSP is the current one, as its 4B00h call; the
+// parameter block, tail and FCBs go into the shell's own work area (PSP:0400h-0DFFh).
+// Gives the program's exit code, or -1 with the DOS error of exec in `exec_error`.
+int exec_from_shell(machine& m, const std::string& program_path, const std::string& tail, std::uint16_t* exec_error);
+
+// Runs `program_path` (e.g. "A:\\LAPMGR.EXE") from the primary shell, with handle 1 going to the
+// host's standard output when that is redirected. Gives the program's exit
 // code, or -1 with a DOS error when exec refused (`exec_error` then holds it).
 int run_from_shell(machine& m, const std::string& program_path, const std::string& tail, std::uint16_t* exec_error = nullptr);
 

@@ -11,6 +11,8 @@
 namespace t1400 {
 
 struct native_process {
+    native_process(machine& machine, const native_program& program) : m(machine), program(program) {}
+
     machine& m;
     const native_program& program;
     segment_t psp = 0;
