@@ -2,8 +2,9 @@
 
 #include "lapmgr/lapmgr.h"
 #include "samples/sample_programs.h"
-#include "t1400/drives/system_drive.h"
+#include "t1400/drives/drive.h"
 #include "t1400/machine.h"
+#include "t1400/programs/command_com.h"
 #include "t1400/programs/lapmgr_platform.h"
 #include "t1400/programs/native.h"
 
@@ -22,7 +23,8 @@ constexpr std::uint8_t read_only = 0x01;
 }  // namespace
 
 void equip_machine(t1400::machine& m) {
-    m.native_programs = {&lapmgr_program};
+    m.native_programs = {&lapmgr_program, &t1400::command_com_program()};
+    t1400::add_system_file(m, "\\COMMAND.COM", t1400::native_executable(t1400::command_com_program()), read_only);
     t1400::add_system_file(m, "\\LAPMGR.EXE", t1400::native_executable(lapmgr_program), read_only);
     for (const samples::sample_program& sample : samples::sample_programs())
         t1400::add_system_file(m, std::string("\\SAMPLES\\") + sample.dos_name,

@@ -18,6 +18,7 @@ constexpr const char* usage =
     "  info                the machine's settings and where its image is\n"
     "  blocks              the memory control blocks of DOS's arena\n"
     "  screen              the text on the laptop's screen\n"
+    "  prompt              the DOS prompt (command lines from standard input; EXIT ends it)\n"
     "  run PROGRAM [ARGS]  run a DOS program from the primary shell, e.g. A:\\SAMPLES\\ECHOTAIL.COM\n";
 
 int show_blocks(t1400::machine& m) {
@@ -60,6 +61,12 @@ int main(int argc, char** argv) {
     if (command == "screen" && rest.empty()) {
         return app::with_machine("t1400", false, [](t1400::machine& m) {
             std::fputs(t1400::screen_text_utf8(m).c_str(), stdout);
+            return 0;
+        });
+    }
+    if (command == "prompt" && rest.empty()) {
+        return app::with_machine("t1400", false, [](t1400::machine& m) {
+            t1400::run_shell_prompt(m);
             return 0;
         });
     }

@@ -4,6 +4,7 @@
 #include "t1400/dos/handles.h"
 #include "t1400/layout.h"
 #include "t1400/machine.h"
+#include "t1400/programs/command_com.h"
 
 namespace t1400 {
 
@@ -96,24 +97,45 @@ int exec_from_shell(machine& m, const std::string& program_path, const std::stri
     return code.al();
 }
 
+namespace {
+
+// A redirection of the host's standard output is one of the shell's own: its handle 1 goes to
+// the host's stream while the shell's command runs.
+class host_stdout_redirection {
+public:
+    explicit host_stdout_redirection(machine& m) : m_(m), shell_(current_psp(m)), saved_(m.mem.read8(shell_, slot)) {
+        if (m.host.stdout_is_terminal) return;
+        redirected_ = open_sft_entry(m, sft_entry{open_kind::host_stdout, 1, "", nullptr});
+        if (sft_entry* old = entry_of_handle(m, shell_, 1)) --old->references;
+        m.mem.write8(shell_, slot, redirected_);
+    }
+    ~host_stdout_redirection() {
+        if (redirected_ == jft_unused) return;
+        close_handle(m_, shell_, 1);
+        m_.mem.write8(shell_, slot, saved_);
+        if (sft_entry* old = entry_of_handle(m_, shell_, 1)) ++old->references;
+    }
+    host_stdout_redirection(const host_stdout_redirection&) = delete;
+    host_stdout_redirection& operator=(const host_stdout_redirection&) = delete;
+
+private:
+    static constexpr offset_t slot = psp_jft + 1;
+    machine& m_;
+    segment_t shell_;
+    std::uint8_t saved_;
+    std::uint8_t redirected_ = jft_unused;
+};
+
+}  // namespace
+
 int run_from_shell(machine& m, const std::string& program_path, const std::string& tail, std::uint16_t* exec_error) {
-    const segment_t shell = current_psp(m);
-    // A redirection of the host's standard output is one of the shell's own: handle 1 goes to it.
-    const auto stdout_slot = static_cast<offset_t>(psp_jft + 1);
-    const std::uint8_t saved_stdout = m.mem.read8(shell, stdout_slot);
-    std::uint8_t redirected = jft_unused;
-    if (!m.host.stdout_is_terminal) {
-        redirected = open_sft_entry(m, sft_entry{open_kind::host_stdout, 1, "", nullptr});
-        if (sft_entry* old = entry_of_handle(m, shell, 1)) --old->references;
-        m.mem.write8(shell, stdout_slot, redirected);
-    }
-    const int code = exec_from_shell(m, program_path, tail, exec_error);
-    if (redirected != jft_unused) {
-        close_handle(m, shell, 1);
-        m.mem.write8(shell, stdout_slot, saved_stdout);
-        if (sft_entry* old = entry_of_handle(m, shell, 1)) ++old->references;
-    }
-    return code;
+    host_stdout_redirection output(m);
+    return exec_from_shell(m, program_path, tail, exec_error);
+}
+
+void run_shell_prompt(machine& m) {
+    host_stdout_redirection output(m);
+    run_primary_shell(m);
 }
 
 }  // namespace t1400

@@ -28,4 +28,7 @@ int exec_from_shell(machine& m, const std::string& program_path, const std::stri
 // code, or -1 with a DOS error when exec refused (`exec_error` then holds it).
 int run_from_shell(machine& m, const std::string& program_path, const std::string& tail, std::uint16_t* exec_error = nullptr);
 
+// The primary shell's prompt, reading command lines from standard input until it ends or EXIT.
+void run_shell_prompt(machine& m);
+
 }  // namespace t1400
