@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <stdexcept>
 #include <string>
 
 namespace t1400 {
@@ -22,5 +25,23 @@ struct machine_settings {
     std::uint64_t instruction_budget = 2'000'000'000;  // per program run on the emulated CPU
     double time_budget_seconds = 60.0;
 };
+
+// The host's environment variables that the settings read, by name; unset ones are absent.
+using environment_variables = std::map<std::string, std::string, std::less<>>;
+environment_variables host_environment();
+
+// A setting the machine cannot use; what() is one line for stderr.
+class settings_error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The settings from T1400_IMAGE, T1400_DRIVE_C, T1400_STANDBY, T1400_UPPER_RAM, T1400_TRACE,
+// T1400_CPU_BUDGET and T1400_CPU_SECONDS; an empty variable counts as unset. Relative paths are
+// taken from `current_directory`, which is also drive C:'s default. Throws settings_error.
+machine_settings read_settings(const environment_variables& environment, const std::string& current_directory);
+
+// What `t1400 info` shows: one "name: value" line each, with whether the image exists.
+std::string describe_settings(const machine_settings& settings);
 
 }  // namespace t1400

@@ -1,0 +1,110 @@
+// The machine image: the whole machine between two runs, in one file.
+//
+// Layout (all numbers little-endian; version 1):
+//
+//   offset   size     field
+//   0        8        magic "T1400IMG"
+//   8        4        format version: 1
+//   12       4        header size: 64 (the fields below; bytes 64-4095 are zero)
+//   16       4        offset of the memory: 4096
+//   20       4        length of the memory: 1048576
+//   24       8        clock offset in seconds (signed): machine clock = host clock + offset
+//   32       4        standby requests the BIOS has let pass so far
+//   36       1        last byte written to port FAh (backlight)
+//   37       1        maskable interrupts enabled: 0 or 1
+//   38       26       zero
+//   4096     1048576  the 1 MiB address space, linear 00000h-FFFFFh (empty regions hold FFh)
+//   1052672  4        CRC-32 (as zlib and `crc32` compute it) of bytes 0-1052671
+//
+// So `dd if=machine.img bs=16 skip=$((256 + SEGMENT)) count=N | xxd` shows memory at SEGMENT:0000.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "t1400/memory.h"
+
+namespace t1400 {
+
+struct machine;
+
+constexpr std::string_view image_magic = "T1400IMG";
+constexpr std::uint32_t image_format_version = 1;
+constexpr std::uint32_t image_header_size = 64;
+constexpr std::uint32_t image_memory_offset = 4096;
+constexpr std::uint32_t image_checksum_offset = image_memory_offset + memory_size;
+constexpr std::uint32_t image_file_size = image_checksum_offset + 4;
+
+enum class image_problem {
+    truncated,      // shorter than an image of its version
+    foreign,        // not a machine image at all
+    other_version,  // a machine image of a format this build does not read
+    damaged,        // wrong checksum or size
+    io_failure,     // the host refused a read, write, lock or folder
+};
+
+// One line for stderr: what is wrong, where, and what to do.
+class image_error : public std::runtime_error {
+public:
+    image_error(image_problem problem, const std::string& line) : std::runtime_error(line), problem_(problem) {}
+    image_problem problem() const { return problem_; }
+
+private:
+    image_problem problem_;
+};
+
+enum class image_found { loaded, absent };
+
+// Reads the image into the machine's memory and outside-memory state. A file that exists but
+// is rejected throws image_error and is left as it is; the machine is then unchanged.
+image_found load_image(machine& m, const std::string& path);
+
+// Writes the image atomically: a temporary file in the same folder, synced, renamed over `path`.
+// Replaces whatever `path` holds: a run saves through image_session, which knows whether it may.
+void save_image(const machine& m, const std::string& path);
+
+// An exclusive lock on "<image>.lock", held from construction to destruction, so that two runs
+// on one image take turns. A busy lock makes the constructor wait; `on_wait` is told first.
+// Creates the image's missing folders (mode 0700).
+class image_lock {
+public:
+    explicit image_lock(const std::string& image_path, const std::function<void()>& on_wait = {});
+    ~image_lock();
+    image_lock(const image_lock&) = delete;
+    image_lock& operator=(const image_lock&) = delete;
+
+private:
+    int fd_;
+};
+
+// One run's use of the image: locked throughout, and saved only over a file it read as a
+// machine image, over nothing, or over what a deliberate fresh start decided to replace.
+class image_session {
+public:
+    explicit image_session(const std::string& image_path, const std::function<void()>& on_wait = {});
+
+    // The image into the machine, or `absent` (the caller then cold-boots). Throws image_error
+    // for a file that is no usable image; the session then refuses to save.
+    image_found load(machine& m);
+
+    // For a reset: the caller cold-boots and the next save replaces the file, unless the file
+    // is not a machine image at all (that throws image_error, and the file stays).
+    void start_fresh();
+
+    // Throws std::logic_error unless load() succeeded or start_fresh() was called.
+    void save(const machine& m);
+
+    const std::string& path() const { return path_; }
+
+private:
+    enum class state { unread, readable, rejected };
+
+    std::string path_;
+    image_lock lock_;
+    state state_ = state::unread;
+};
+
+}  // namespace t1400

@@ -1,0 +1,305 @@
+#include "t1400/image.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include "support/golden.h"
+#include "t1400/machine.h"
+#include "t1400/temp_folder.h"
+
+namespace {
+
+using t1400::image_error;
+using t1400::image_found;
+using t1400::image_problem;
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Every byte of memory, ROM and empty regions included, differs from its neighbours'.
+void give_distinct_state(t1400::machine& m) {
+    auto memory = m.mem.raw();
+    for (std::size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<std::uint8_t>(i * 7 + (i >> 12));
+    m.backlight_port = 0x06;
+    m.interrupts_enabled = false;
+    m.clock_offset_seconds = -12'345'678'901;
+    m.standby_requests_seen = 3;
+}
+
+void expect_same_state(const t1400::machine& expected, const t1400::machine& actual) {
+    EXPECT_TRUE(std::ranges::equal(expected.mem.raw(), actual.mem.raw()));
+    EXPECT_EQ(expected.backlight_port, actual.backlight_port);
+    EXPECT_EQ(expected.interrupts_enabled, actual.interrupts_enabled);
+    EXPECT_EQ(expected.clock_offset_seconds, actual.clock_offset_seconds);
+    EXPECT_EQ(expected.standby_requests_seen, actual.standby_requests_seen);
+}
+
+std::set<std::string> names_in(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string hex_lines(const std::string& bytes, std::size_t from, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        char cell[8];
+        std::snprintf(cell, sizeof cell, (i % 16 == 15 || i + 1 == count) ? "%02x\n" : "%02x ",
+                      static_cast<unsigned char>(bytes[from + i]));
+        if (i % 16 == 0) {
+            char address[16];
+            std::snprintf(address, sizeof address, "%07zx: ", from + i);
+            text += address;
+        }
+        text += cell;
+    }
+    return text;
+}
+
+std::string with_folder_shown_as_tmp(std::string line, const std::string& folder) {
+    for (std::size_t at; (at = line.find(folder)) != std::string::npos;) line.replace(at, folder.size(), "TMP");
+    return line;
+}
+
+TEST(MachineImage, RoundTripKeepsMemoryAndTheStateOutsideIt) {
+    test_support::temp_folder folder;
+    t1400::machine saved;
+    give_distinct_state(saved);
+    t1400::save_image(saved, folder / "machine.img");
+
+    t1400::machine loaded;
+    EXPECT_EQ(t1400::load_image(loaded, folder / "machine.img"), image_found::loaded);
+    expect_same_state(saved, loaded);
+}
+
+TEST(MachineImage, RawMemorySitsAtItsDocumentedOffset) {
+    test_support::temp_folder folder;
+    t1400::machine m;
+    give_distinct_state(m);
+    t1400::save_image(m, folder / "machine.img");
+
+    const std::string bytes = test_support::read_file(folder / "machine.img");
+    ASSERT_EQ(bytes.size(), 1052676u);
+    const auto memory = m.mem.raw();
+    EXPECT_EQ(bytes.substr(4096, 0x100000), std::string(memory.begin(), memory.end()));
+}
+
+// The header and checksum bytes of a known machine, so that a change of layout shows.
+TEST(MachineImage, HeaderAndChecksumBytes) {
+    test_support::temp_folder folder;
+    t1400::machine m;
+    m.mem.raw()[0x00000] = 0x12;
+    m.mem.raw()[0xFFFFF] = 0x34;
+    m.backlight_port = 0x06;
+    m.interrupts_enabled = false;
+    m.clock_offset_seconds = -2;
+    m.standby_requests_seen = 3;
+    t1400::save_image(m, folder / "machine.img");
+
+    const std::string bytes = test_support::read_file(folder / "machine.img");
+    ASSERT_EQ(bytes.size(), 1052676u);
+    test_support::expect_golden(hex_lines(bytes, 0, 64) + hex_lines(bytes, 4096, 16) + hex_lines(bytes, 1052656, 20),
+                                "t1400/golden/image_bytes.txt");
+}
+
+TEST(MachineImage, NoFileIsAbsentAndLeavesTheMachineAlone) {
+    test_support::temp_folder folder;
+    t1400::machine m;
+    give_distinct_state(m);
+    t1400::machine before;
+    give_distinct_state(before);
+    EXPECT_EQ(t1400::load_image(m, folder / "machine.img"), image_found::absent);
+    expect_same_state(before, m);
+}
+
+struct rejection_case {
+    const char* name;
+    std::function<void(std::string&)> change;
+    image_problem problem;
+};
+
+TEST(MachineImage, ARejectedFileIsKeptByteForByteAndTheMachineUnchanged) {
+    const rejection_case cases[] = {
+        {"a memory byte flipped", [](std::string& b) { b[4096 + 0x500] ^= 0x01; }, image_problem::damaged},
+        {"the clock offset flipped", [](std::string& b) { b[24] ^= 0x80; }, image_problem::damaged},
+        {"the checksum flipped", [](std::string& b) { b[1052672] ^= 0x01; }, image_problem::damaged},
+        {"one byte too many", [](std::string& b) { b.push_back('\0'); }, image_problem::damaged},
+        {"cut before the checksum", [](std::string& b) { b.resize(1052672); }, image_problem::truncated},
+        {"cut in the header", [](std::string& b) { b.resize(100); }, image_problem::truncated},
+        {"cut before the version", [](std::string& b) { b.resize(10); }, image_problem::truncated},
+        {"cut in the magic", [](std::string& b) { b.resize(5); }, image_problem::truncated},
+        {"empty", [](std::string& b) { b.clear(); }, image_problem::truncated},
+        {"another magic", [](std::string& b) { b[7] = 'X'; }, image_problem::foreign},
+        {"a short text", [](std::string& b) { b = "notes\n"; }, image_problem::foreign},
+        {"format version 2", [](std::string& b) { b[8] = 2; }, image_problem::other_version},
+        {"format version 257", [](std::string& b) { b[9] = 1; }, image_problem::other_version},
+    };
+    test_support::temp_folder folder;
+    t1400::machine source;
+    give_distinct_state(source);
+    t1400::save_image(source, folder / "valid.img");
+    const std::string valid = test_support::read_file(folder / "valid.img");
+
+    std::string messages;
+    for (const rejection_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = valid;
+        c.change(bytes);
+        const std::string path = folder / "machine.img";
+        write_bytes(path, bytes);
+
+        t1400::machine target;
+        const t1400::machine untouched;
+        try {
+            t1400::load_image(target, path);
+            ADD_FAILURE() << "accepted";
+        } catch (const image_error& error) {
+            EXPECT_EQ(error.problem(), c.problem);
+            messages += std::string(c.name) + ": " + with_folder_shown_as_tmp(error.what(), folder.path().string()) + "\n";
+        }
+        EXPECT_EQ(test_support::read_file(path), bytes);
+        expect_same_state(untouched, target);
+    }
+    test_support::expect_golden(messages, "t1400/golden/image_rejections.txt");
+}
+
+TEST(MachineImage, AFailedSaveLeavesNoTemporaryFile) {
+    test_support::temp_folder folder;
+    std::filesystem::create_directory(folder / "machine.img");
+    write_bytes(folder / "machine.img/kept", "kept");
+    const t1400::machine m;
+    try {
+        t1400::save_image(m, folder / "machine.img");
+        ADD_FAILURE() << "saved over a folder";
+    } catch (const image_error& error) {
+        EXPECT_EQ(error.problem(), image_problem::io_failure);
+        EXPECT_TRUE(std::string(error.what()).starts_with("t1400: cannot write machine image "));
+    }
+    EXPECT_EQ(names_in(folder.path()), std::set<std::string>{"machine.img"});
+    EXPECT_EQ(test_support::read_file(folder / "machine.img/kept"), "kept");
+}
+
+TEST(ImageSession, SavesOverNothingInPrivateFoldersThenOverWhatItLoaded) {
+    test_support::temp_folder folder;
+    const std::string path = folder / "state/t1400/machine.img";
+    t1400::machine first_run;
+    {
+        t1400::image_session session(path);
+        EXPECT_EQ(session.load(first_run), image_found::absent);
+        give_distinct_state(first_run);
+        session.save(first_run);
+    }
+    for (const char* made : {"state", "state/t1400"}) {
+        struct stat status {};
+        ASSERT_EQ(::stat((folder / made).c_str(), &status), 0) << made;
+        EXPECT_EQ(status.st_mode & 0777, 0700u) << made;
+    }
+    // The rename leaves only the image and its lock file behind.
+    EXPECT_EQ(names_in(folder / "state/t1400"), (std::set<std::string>{"machine.img", "machine.img.lock"}));
+
+    t1400::machine second_run;
+    t1400::image_session session(path);
+    EXPECT_EQ(session.load(second_run), image_found::loaded);
+    expect_same_state(first_run, second_run);
+    second_run.standby_requests_seen = 9;
+    session.save(second_run);
+
+    t1400::machine third_run;
+    t1400::load_image(third_run, path);
+    EXPECT_EQ(third_run.standby_requests_seen, 9u);
+}
+
+TEST(ImageSession, RefusesToSaveOverAFileItRejected) {
+    test_support::temp_folder folder;
+    const std::string path = folder / "machine.img";
+    write_bytes(path, "T1400IMG and then nothing");
+    t1400::machine m;
+    t1400::image_session session(path);
+    EXPECT_THROW(session.load(m), image_error);
+    EXPECT_THROW(session.save(m), std::logic_error);
+    EXPECT_EQ(test_support::read_file(path), "T1400IMG and then nothing");
+}
+
+TEST(ImageSession, RefusesToSaveBeforeItHasReadTheFile) {
+    test_support::temp_folder folder;
+    const t1400::machine m;
+    t1400::image_session session(folder / "machine.img");
+    EXPECT_THROW(session.save(m), std::logic_error);
+    EXPECT_FALSE(std::filesystem::exists(folder / "machine.img"));
+}
+
+TEST(ImageSession, AFreshStartReplacesADamagedImage) {
+    test_support::temp_folder folder;
+    const std::string path = folder / "machine.img";
+    write_bytes(path, "T1400IMG and then nothing");
+    t1400::machine m;
+    give_distinct_state(m);
+    t1400::image_session session(path);
+    EXPECT_THROW(session.load(m), image_error);
+    session.start_fresh();
+    session.save(m);
+
+    t1400::machine loaded;
+    EXPECT_EQ(t1400::load_image(loaded, path), image_found::loaded);
+    expect_same_state(m, loaded);
+}
+
+TEST(ImageSession, AFreshStartLeavesAForeignFileAlone) {
+    test_support::temp_folder folder;
+    const std::string path = folder / "machine.img";
+    write_bytes(path, "my notes, not a machine");
+    const t1400::machine m;
+    t1400::image_session session(path);
+    try {
+        session.start_fresh();
+        ADD_FAILURE() << "accepted a foreign file";
+    } catch (const image_error& error) {
+        EXPECT_EQ(error.problem(), image_problem::foreign);
+    }
+    EXPECT_THROW(session.save(m), std::logic_error);
+    EXPECT_EQ(test_support::read_file(path), "my notes, not a machine");
+}
+
+TEST(ImageLock, ASecondRunWaitsUntilTheFirstReleasesTheImage) {
+    test_support::temp_folder folder;
+    const std::string path = folder / "machine.img";
+    std::optional<t1400::image_lock> first_run;
+    first_run.emplace(path);
+
+    std::promise<void> waiting;
+    std::atomic<bool> second_has_lock = false;
+    std::thread second_run([&] {
+        const t1400::image_lock lock(path, [&] { waiting.set_value(); });
+        second_has_lock = true;
+    });
+    const bool told_to_wait = waiting.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(told_to_wait);
+    // Long enough for a lock that does not block to have been taken.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(second_has_lock);
+
+    first_run.reset();
+    second_run.join();
+    EXPECT_TRUE(second_has_lock);
+}
+
+TEST(ImageLock, AFreeLockIsTakenWithoutWaiting) {
+    test_support::temp_folder folder;
+    bool waited = false;
+    { const t1400::image_lock first(folder / "machine.img", [&] { waited = true; }); }
+    const t1400::image_lock second(folder / "machine.img", [&] { waited = true; });
+    EXPECT_FALSE(waited);
+}
+
+}  // namespace

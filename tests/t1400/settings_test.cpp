@@ -1,0 +1,89 @@
+#include "t1400/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/golden.h"
+#include "t1400/temp_folder.h"
+
+namespace {
+
+struct settings_case {
+    const char* name;
+    t1400::environment_variables environment;  // HOME is added unless the case sets it
+};
+
+// Each case's variables, then what `t1400 info` shows or the one-line error, all in one golden file.
+TEST(MachineSettings, ReadFromTheEnvironment) {
+    const settings_case cases[] = {
+        {"nothing set", {}},
+        {"empty variables count as unset", {{"T1400_IMAGE", ""}, {"T1400_STANDBY", ""}, {"T1400_TRACE", ""}}},
+        {"state folder from XDG", {{"XDG_STATE_HOME", "/var/state"}}},
+        {"a relative XDG state folder is ignored", {{"XDG_STATE_HOME", "state"}}},
+        {"image given, relative", {{"T1400_IMAGE", "img/../saved/machine.img"}, {"XDG_STATE_HOME", "/var/state"}}},
+        {"image that exists", {{"T1400_IMAGE", "existing.img"}}},
+        {"no home and no image", {{"HOME", ""}}},
+        {"no home, image given", {{"HOME", ""}, {"T1400_IMAGE", "/images/m.img"}}},
+        {"drive C relative", {{"T1400_DRIVE_C", "drive"}}},
+        {"drive C absent", {{"T1400_DRIVE_C", "nowhere"}}},
+        {"drive C is a file", {{"T1400_DRIVE_C", "upper.bin"}}},
+        {"standby never", {{"T1400_STANDBY", "never"}}},
+        {"standby both", {{"T1400_STANDBY", "ignore=2,sleep=5"}}},
+        {"standby sleep first", {{"T1400_STANDBY", "sleep=0,ignore=4294967295"}}},
+        {"standby ignore only", {{"T1400_STANDBY", "ignore=3"}}},
+        {"standby twice the same", {{"T1400_STANDBY", "ignore=2,ignore=3"}}},
+        {"standby negative", {{"T1400_STANDBY", "sleep=-1"}}},
+        {"standby no number", {{"T1400_STANDBY", "sleep="}}},
+        {"standby too large", {{"T1400_STANDBY", "sleep=4294967296"}}},
+        {"standby unknown word", {{"T1400_STANDBY", "wake=1"}}},
+        {"standby trailing comma", {{"T1400_STANDBY", "ignore=2,"}}},
+        {"standby never and more", {{"T1400_STANDBY", "never,sleep=1"}}},
+        {"standby blank", {{"T1400_STANDBY", " sleep=1"}}},
+        {"standby capitals", {{"T1400_STANDBY", "NEVER"}}},
+        {"upper RAM file", {{"T1400_UPPER_RAM", "upper.bin"}}},
+        {"upper RAM file absent", {{"T1400_UPPER_RAM", "missing.bin"}}},
+        {"upper RAM file is a folder", {{"T1400_UPPER_RAM", "drive"}}},
+        {"trace on", {{"T1400_TRACE", "1"}}},
+        {"trace off", {{"T1400_TRACE", "0"}}},
+        {"trace yes", {{"T1400_TRACE", "yes"}}},
+        {"budget", {{"T1400_CPU_BUDGET", "1000"}}},
+        {"budget largest", {{"T1400_CPU_BUDGET", "18446744073709551615"}}},
+        {"budget too large", {{"T1400_CPU_BUDGET", "18446744073709551616"}}},
+        {"budget zero", {{"T1400_CPU_BUDGET", "0"}}},
+        {"budget with unit", {{"T1400_CPU_BUDGET", "1000k"}}},
+        {"seconds fraction", {{"T1400_CPU_SECONDS", "2.5"}}},
+        {"seconds exponent", {{"T1400_CPU_SECONDS", "1e3"}}},
+        {"seconds zero", {{"T1400_CPU_SECONDS", "0"}}},
+        {"seconds negative", {{"T1400_CPU_SECONDS", "-1"}}},
+        {"seconds infinite", {{"T1400_CPU_SECONDS", "inf"}}},
+        {"seconds not a number", {{"T1400_CPU_SECONDS", "nan"}}},
+    };
+    test_support::temp_folder folder;
+    const std::string tmp = folder.path().string();
+    std::filesystem::create_directories(folder / "home");
+    std::filesystem::create_directories(folder / "work/drive");
+    std::ofstream(folder / "work/upper.bin") << "upper";
+    std::ofstream(folder / "work/existing.img") << "image";
+    const auto shown = [&](std::string text) {
+        for (std::size_t at; (at = text.find(tmp)) != std::string::npos;) text.replace(at, tmp.size(), "TMP");
+        return text;
+    };
+
+    std::string report;
+    for (const settings_case& c : cases) {
+        t1400::environment_variables environment = c.environment;
+        environment.emplace("HOME", folder / "home");
+        report += std::string("== ") + c.name + "\n";
+        for (const auto& [name, value] : c.environment) report += name + "=\"" + value + "\"\n";
+        try {
+            report += shown(t1400::describe_settings(t1400::read_settings(environment, folder / "work")));
+        } catch (const t1400::settings_error& error) {
+            report += shown(error.what()) + "\n";
+        }
+    }
+    test_support::expect_golden(report, "t1400/golden/settings_cases.txt");
+}
+
+}  // namespace
