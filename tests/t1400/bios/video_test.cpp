@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "t1400/bios/display.h"
@@ -160,6 +161,7 @@ struct control_case {
     std::uint8_t byte;
     unsigned row, column;  // cursor after it, from 5,10
     bool drawn;
+    friend void PrintTo(const control_case& c, std::ostream* out) { *out << c.name; }
 };
 
 class video_controls : public video, public ::testing::WithParamInterface<control_case> {};
@@ -216,6 +218,7 @@ struct scroll_case {
     const char* name;
     std::uint16_t ax;       // function and lines
     const char* rows[5];    // first 10 columns of rows 1-5 afterwards
+    friend void PrintTo(const scroll_case& c, std::ostream* out) { *out << c.name; }
 };
 
 class video_scrolls : public video, public ::testing::WithParamInterface<scroll_case> {};
