@@ -46,7 +46,7 @@ bool on_screen(const machine& m, cursor_position at);
 screen_cell read_cell(const machine& m, std::uint8_t page, cursor_position at);
 void write_cell(machine& m, std::uint8_t page, cursor_position at, screen_cell cell);
 
-// Moves the active page's window `lines` rows; 0, or at least its height, blanks it.
+// Moves the active page's window (not inverted) `lines` rows; 0, or at least its height, blanks it.
 void scroll_window(machine& m, screen_window window, unsigned lines, scroll_direction direction,
                    std::uint8_t attribute);
 
