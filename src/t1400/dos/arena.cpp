@@ -1,0 +1,173 @@
+// The arena rules of MS-DOS 3.30, as arena.h states them.
+#include "t1400/dos/arena.h"
+
+#include <algorithm>
+#include <bitset>
+#include <optional>
+
+#include "t1400/layout.h"
+
+namespace t1400 {
+
+namespace {
+
+// One per paragraph a header can sit at: more headers than this means a walk runs in a circle.
+constexpr std::uint32_t max_arena_headers = 0x10000;
+
+std::uint8_t type_of(const memory& mem, segment_t mcb) { return mem.read8(mcb, mcb_type_offset); }
+std::uint16_t owner_of(const memory& mem, segment_t mcb) { return mem.read16(mcb, mcb_owner_offset); }
+std::uint16_t size_of(const memory& mem, segment_t mcb) { return mem.read16(mcb, mcb_size_offset); }
+
+bool has_signature(const memory& mem, segment_t mcb) {
+    const std::uint8_t type = type_of(mem, mcb);
+    return type == mcb_more || type == mcb_last;
+}
+
+// 16-bit segment arithmetic, as DOS does it: a size running past FFFFh wraps.
+segment_t next_mcb(const memory& mem, segment_t mcb) { return static_cast<segment_t>(mcb + size_of(mem, mcb) + 1); }
+segment_t data_of(segment_t mcb) { return static_cast<segment_t>(mcb + 1); }
+segment_t mcb_of(segment_t block) { return static_cast<segment_t>(block - 1); }
+
+// DOS writes bytes 0-4 of a header and nothing else.
+void write_mcb(memory& mem, segment_t mcb, std::uint8_t type, std::uint16_t owner, std::uint16_t size) {
+    mem.write8(mcb, mcb_type_offset, type);
+    mem.write16(mcb, mcb_owner_offset, owner);
+    mem.write16(mcb, mcb_size_offset, size);
+}
+void set_owner(memory& mem, segment_t mcb, std::uint16_t owner) { mem.write16(mcb, mcb_owner_offset, owner); }
+
+class header_budget {
+public:
+    bool take() {
+        if (left_ == 0) return false;
+        --left_;
+        return true;
+    }
+
+private:
+    std::uint32_t left_ = max_arena_headers;
+};
+
+constexpr arena_result trashed{false, arena_error::arena_trashed, 0};
+
+// Absorbs every free block directly behind the one at `mcb`, taking over the last one's type
+// (so a merged-in 'Z' makes this block the last). The header behind is checked before its
+// owner is looked at, so a bad one fails even when it would not be merged. The absorbed
+// headers stay in memory as stale bytes.
+bool merge_free_successors(memory& mem, segment_t mcb, header_budget& budget) {
+    while (type_of(mem, mcb) != mcb_last) {
+        const segment_t next = next_mcb(mem, mcb);
+        if (!has_signature(mem, next)) return false;
+        if (owner_of(mem, next) != owner_free) return true;
+        if (!budget.take()) return false;
+        mem.write16(mcb, mcb_size_offset, static_cast<std::uint16_t>(size_of(mem, mcb) + size_of(mem, next) + 1));
+        mem.write8(mcb, mcb_type_offset, type_of(mem, next));
+    }
+    return true;
+}
+
+// Gives the low `paragraphs` of the block to `owner`; the rest, if any, becomes a free block
+// right behind it with the block's old type (a remainder of one paragraph is a zero-size block).
+segment_t take_low_end(memory& mem, segment_t mcb, std::uint16_t paragraphs, std::uint16_t owner) {
+    const std::uint16_t old_size = size_of(mem, mcb);
+    if (old_size != paragraphs) {
+        const auto rest = static_cast<segment_t>(mcb + paragraphs + 1);
+        write_mcb(mem, rest, type_of(mem, mcb), owner_free, static_cast<std::uint16_t>(old_size - paragraphs - 1));
+        mem.write8(mcb, mcb_type_offset, mcb_more);
+        mem.write16(mcb, mcb_size_offset, paragraphs);
+    }
+    set_owner(mem, mcb, owner);
+    return mcb;
+}
+
+// Gives the high `paragraphs` of the block to `owner` under a new header; the original header
+// stays in place as the free low part.
+segment_t take_high_end(memory& mem, segment_t mcb, std::uint16_t paragraphs, std::uint16_t owner) {
+    const std::uint16_t old_size = size_of(mem, mcb);
+    if (old_size == paragraphs) return take_low_end(mem, mcb, paragraphs, owner);
+    const auto high = static_cast<segment_t>(mcb + (old_size - paragraphs));
+    write_mcb(mem, high, type_of(mem, mcb), owner, paragraphs);
+    write_mcb(mem, mcb, mcb_more, owner_free, static_cast<std::uint16_t>(old_size - paragraphs - 1));
+    return high;
+}
+
+}  // namespace
+
+segment_t arena_head(const memory& mem) { return mem.read16(layout::dos_data_segment, layout::first_mcb_word); }
+
+arena_result arena_allocate(memory& mem, std::uint16_t paragraphs, std::uint8_t strategy, std::uint16_t owner) {
+    std::optional<segment_t> first, best, last;
+    std::uint16_t best_size = 0;
+    std::uint16_t largest = 0;
+    header_budget budget;
+    // No early exit for a first fit: the whole chain is checked and merged on every call.
+    for (segment_t mcb = arena_head(mem);; mcb = next_mcb(mem, mcb)) {
+        if (!budget.take() || !has_signature(mem, mcb)) return trashed;
+        if (owner_of(mem, mcb) == owner_free) {
+            if (!merge_free_successors(mem, mcb, budget)) return trashed;
+            const std::uint16_t size = size_of(mem, mcb);
+            largest = std::max(largest, size);
+            if (size >= paragraphs) {
+                if (!first) first = mcb;
+                if (!best || best_size > size) {
+                    best = mcb;
+                    best_size = size;
+                }
+                last = mcb;
+            }
+        }
+        if (type_of(mem, mcb) == mcb_last) break;
+    }
+    if (!last) return {false, arena_error::not_enough_memory, largest};
+    if (strategy == strategy_first_fit) return {true, data_of(take_low_end(mem, *first, paragraphs, owner)), 0};
+    if (strategy == strategy_best_fit) return {true, data_of(take_low_end(mem, *best, paragraphs, owner)), 0};
+    return {true, data_of(take_high_end(mem, *last, paragraphs, owner)), 0};
+}
+
+arena_result arena_free(memory& mem, segment_t block) {
+    const segment_t mcb = mcb_of(block);
+    if (!has_signature(mem, mcb)) return {false, arena_error::invalid_block, 0};
+    set_owner(mem, mcb, owner_free);
+    return {true, mcb, 0};
+}
+
+arena_result arena_resize(memory& mem, segment_t block, std::uint16_t paragraphs, std::uint16_t owner) {
+    const segment_t mcb = mcb_of(block);
+    header_budget budget;
+    // Merging comes first, for a shrink too; a failed grow keeps what it merged.
+    if (!has_signature(mem, mcb) || !merge_free_successors(mem, mcb, budget)) return trashed;
+    const std::uint16_t merged_size = size_of(mem, mcb);
+    if (paragraphs > merged_size) return {false, arena_error::not_enough_memory, merged_size};
+    take_low_end(mem, mcb, paragraphs, owner);
+    return {true, block, 0};
+}
+
+void arena_release_owner(memory& mem, std::uint16_t owner) {
+    // Exit changes owners only, never the chain's shape, so the chain can be read first.
+    for (const mcb_info& block : arena_blocks(mem).blocks) {
+        if (block.owner == owner) set_owner(mem, block.segment, owner_free);
+    }
+}
+
+arena_listing arena_blocks(const memory& mem) {
+    arena_listing listing;
+    // Nothing changes during this walk, so meeting a header again proves a circle.
+    std::bitset<max_arena_headers> met;
+    for (segment_t mcb = arena_head(mem);; mcb = next_mcb(mem, mcb)) {
+        if (!has_signature(mem, mcb)) {
+            listing.end = chain_end::bad_signature;
+            listing.stopped_at = mcb;
+            return listing;
+        }
+        if (met.test(mcb)) {
+            listing.end = chain_end::circle;
+            listing.stopped_at = mcb;
+            return listing;
+        }
+        met.set(mcb);
+        listing.blocks.push_back({mcb, type_of(mem, mcb), owner_of(mem, mcb), size_of(mem, mcb)});
+        if (type_of(mem, mcb) == mcb_last) return listing;
+    }
+}
+
+}  // namespace t1400

@@ -1,0 +1,105 @@
+// The DOS 3.30 memory arena: the chain of memory control blocks (MCBs) and what INT 21h
+// 48h (allocate), 49h (free), 4Ah (resize), 58h (strategy) and process exit do to it.
+//
+// An MCB is one paragraph: byte 0 'M' (more follow) or 'Z' (last), word 1 the owner (0 free,
+// else a PSP segment, 8 for DOS's own configuration block), word 3 the size of the data area
+// in paragraphs. The data starts at MCB+1; the next MCB is at MCB+size+1. DOS writes only
+// those five bytes: a split leaves bytes 5-15 of the new header as memory held them, and a
+// merge leaves the absorbed header in the data area as stale bytes.
+//
+// The only validity test anywhere is the signature byte; owner and size are never checked.
+// Free blocks are merged lazily: by every 48h scan, and by 4Ah behind the block it resizes.
+//
+// The chain starts at the word DOS keeps just below the list of lists. Every walk is bounded:
+// there are only 10000h paragraphs a header can sit at, so a walk that has met more headers
+// than that runs in a circle; it is treated as a broken chain, where DOS would hang.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "t1400/cpu_regs.h"
+#include "t1400/memory.h"
+
+namespace t1400 {
+
+constexpr std::uint8_t mcb_more = 'M';
+constexpr std::uint8_t mcb_last = 'Z';
+constexpr std::uint16_t owner_free = 0x0000;
+
+constexpr offset_t mcb_type_offset = 0;
+constexpr offset_t mcb_owner_offset = 1;
+constexpr offset_t mcb_size_offset = 3;
+
+// DOS error codes of the memory functions.
+namespace arena_error {
+constexpr std::uint16_t invalid_function = 1;
+constexpr std::uint16_t arena_trashed = 7;
+constexpr std::uint16_t not_enough_memory = 8;
+constexpr std::uint16_t invalid_block = 9;
+}  // namespace arena_error
+
+// Allocation strategy byte (58h): 0 first fit, 1 best fit, any other value last fit.
+constexpr std::uint8_t strategy_first_fit = 0;
+constexpr std::uint8_t strategy_best_fit = 1;
+
+struct arena_result {
+    bool ok = false;
+    std::uint16_t value = 0;    // success: the block's segment (49h: its MCB); failure: the error code
+    std::uint16_t largest = 0;  // after error 8: what BX returns
+};
+
+segment_t arena_head(const memory& mem);
+
+// 48h. Scans the whole chain from the head, merging each free block with the free blocks
+// behind it before measuring it, and takes the first, best (smallest, earliest on a tie) or
+// last block that fits. First and best fit use the low end of the block, last fit the high
+// end. Error 7 on a bad signature (merges done so far stay); error 8 with `largest` = the
+// biggest free block after this scan's merging.
+arena_result arena_allocate(memory& mem, std::uint16_t paragraphs, std::uint8_t strategy, std::uint16_t owner);
+
+// 49h. Checks only the signature at block-1 (error 9) and sets its owner to 0: no merging, no
+// owner check, so a free block or a stale absorbed header can be freed too. `value` = block-1.
+arena_result arena_free(memory& mem, segment_t block);
+
+// 4Ah. Checks the signature at block-1 (error 7), then always merges the free blocks behind
+// it (error 7 on a bad signature among them). Too big: error 8, `largest` = the merged size,
+// and the block keeps that merged size and its owner. Otherwise it is cut to `paragraphs`
+// like a first fit, the rest becoming a free block, and its owner becomes `owner`.
+// `value` = block.
+arena_result arena_resize(memory& mem, segment_t block, std::uint16_t paragraphs, std::uint16_t owner);
+
+// Process exit: every block of `owner` in the whole chain becomes free. No merging; a bad
+// signature ends the walk silently.
+void arena_release_owner(memory& mem, std::uint16_t owner);
+
+struct mcb_info {
+    segment_t segment = 0;  // of the MCB; the data starts one paragraph higher
+    std::uint8_t type = 0;
+    std::uint16_t owner = 0;
+    std::uint16_t size = 0;
+};
+
+enum class chain_end {
+    last_block,     // the walk reached the 'Z' block
+    bad_signature,  // the header at `stopped_at` is neither 'M' nor 'Z'
+    circle,         // the header at `stopped_at` was met before: the chain runs in a circle
+};
+
+struct arena_listing {
+    std::vector<mcb_info> blocks;  // the valid headers met, in chain order, each once
+    chain_end end = chain_end::last_block;
+    segment_t stopped_at = 0;      // for bad_signature and circle
+};
+
+// The chain as it stands, read without changing anything.
+arena_listing arena_blocks(const memory& mem);
+
+// INT 21h on registers, reading the current PSP and the strategy from DOS's variables.
+// Success: CF=0 and AX as each function leaves it; failure: CF=1, AX = the error code.
+void dos_allocate(memory& mem, cpu_regs& r);           // 48h: BX paragraphs -> AX segment; error 8 sets BX
+void dos_free(memory& mem, cpu_regs& r);               // 49h: ES block -> AX = ES-1
+void dos_resize(memory& mem, cpu_regs& r);             // 4Ah: ES block, BX paragraphs -> AX = ES; error 8 sets BX
+void dos_allocation_strategy(memory& mem, cpu_regs& r);  // 58h: AL 0 get -> AX, AL 1 set from BL
+
+}  // namespace t1400
