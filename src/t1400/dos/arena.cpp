@@ -14,6 +14,8 @@ namespace {
 // One per paragraph a header can sit at: more headers than this means a walk runs in a circle.
 constexpr std::uint32_t max_arena_headers = 0x10000;
 
+segment_t arena_head(const memory& mem) { return mem.read16(layout::dos_data_segment, layout::first_mcb_word); }
+
 std::uint8_t type_of(const memory& mem, segment_t mcb) { return mem.read8(mcb, mcb_type_offset); }
 std::uint16_t owner_of(const memory& mem, segment_t mcb) { return mem.read16(mcb, mcb_owner_offset); }
 std::uint16_t size_of(const memory& mem, segment_t mcb) { return mem.read16(mcb, mcb_size_offset); }
@@ -92,8 +94,6 @@ segment_t take_high_end(memory& mem, segment_t mcb, std::uint16_t paragraphs, st
 }
 
 }  // namespace
-
-segment_t arena_head(const memory& mem) { return mem.read16(layout::dos_data_segment, layout::first_mcb_word); }
 
 arena_result arena_allocate(memory& mem, std::uint16_t paragraphs, std::uint8_t strategy, std::uint16_t owner) {
     std::optional<segment_t> first, best, last;

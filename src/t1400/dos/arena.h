@@ -49,8 +49,6 @@ struct arena_result {
     std::uint16_t largest = 0;  // after error 8: what BX returns
 };
 
-segment_t arena_head(const memory& mem);
-
 // 48h. Scans the whole chain from the head, merging each free block with the free blocks
 // behind it before measuring it, and takes the first, best (smallest, earliest on a tie) or
 // last block that fits. First and best fit use the low end of the block, last fit the high
