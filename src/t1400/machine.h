@@ -13,6 +13,7 @@
 #include "t1400/cpu_regs.h"
 #include "t1400/dos/handles.h"
 #include "t1400/dos/process.h"
+#include "t1400/drives/drive.h"
 #include "t1400/host/terminal.h"
 #include "t1400/memory.h"
 #include "t1400/settings.h"
@@ -39,7 +40,13 @@ struct host_io {
     bool stdout_is_terminal = false;
     std::function<void(std::string_view)> write_stdout;  // raw bytes to the host's standard output
     std::function<void(std::string_view)> write_stderr;
+    // Standard input, for the BIOS keyboard: the next byte, waiting at most `timeout_ms`
+    // (negative: as long as it takes), or stdin_end, or stdin_timeout. Unset: no input at all.
+    std::function<int(int timeout_ms)> read_stdin_byte;
+    bool stdin_is_terminal = false;
 };
+constexpr int stdin_end = -1;
+constexpr int stdin_timeout = -2;
 
 struct machine {
     machine();
@@ -62,6 +69,7 @@ struct machine {
     std::vector<sft_entry> system_file_table = fresh_system_file_table();
     std::string console_pending_input;  // rest of a console line not yet read
     std::vector<running_process> processes;  // the programs running now, innermost last
+    drive_state drives;  // A: and C:, their current directories, A:'s files
 
     // Programs of drive A: that run as host code.
     std::vector<const native_program*> native_programs;

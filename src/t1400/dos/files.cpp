@@ -1,0 +1,139 @@
+// Files through handles: create, open, delete, seek, attributes. Reading, writing and closing
+// are the handle layer's (console.cpp); a file's handle reaches its drive's open file there.
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "t1400/dos/dos_vars.h"
+#include "t1400/dos/files.h"
+#include "t1400/dos/functions.h"
+#include "t1400/dos/handles.h"
+#include "t1400/drives/directory.h"
+
+namespace t1400 {
+
+namespace {
+
+constexpr std::size_t path_limit = 128;
+constexpr std::uint8_t access_bits = 0x07;
+
+// This laptop has no serial or parallel port attached: those devices take and give nothing.
+constexpr std::array devices{
+    character_device{"CON", open_kind::console},      character_device{"AUX", open_kind::null_device},
+    character_device{"PRN", open_kind::null_device},  character_device{"NUL", open_kind::null_device},
+    character_device{"COM1", open_kind::null_device}, character_device{"LPT1", open_kind::null_device},
+};
+
+// A new handle of the current process for the SFT entry.
+void give_handle(machine& m, cpu_regs& r, sft_entry entry) {
+    const segment_t psp = current_psp(m);
+    const int slot = free_handle_slot(m, psp);
+    const std::uint8_t index = open_sft_entry(m, std::move(entry));
+    m.mem.write8(psp, static_cast<offset_t>(psp_jft + slot), index);
+    r.ax = static_cast<std::uint16_t>(slot);
+    succeed(r);
+}
+
+// Opens the device the path names, or the file through `open_on_drive`; error 4 when the
+// process has no free handle.
+template <typename Open>
+void open_device_or_file(machine& m, cpu_regs& r, Open open_on_drive) {
+    const auto path = parse_dos_path(m, read_path_text(m, r.ds, r.dx));
+    if (!path.ok()) return fail(r, path.error());
+    if (free_handle_slot(m, current_psp(m)) < 0) return fail(r, dos_error::no_handles);
+    if (const character_device* d = device_of_name(path->name)) return give_handle(m, r, {d->kind, 0, std::string(d->name), nullptr});
+    auto file = open_on_drive(*path);
+    if (!file.ok()) return fail(r, file.error());
+    give_handle(m, r, {open_kind::file, 0, {}, std::move(*file)});
+}
+
+void create_by_name(machine& m, cpu_regs& r) {
+    const auto attributes = static_cast<std::uint8_t>(r.cx);
+    open_device_or_file(m, r, [&](const dos_path& path) { return create_file(m, path, attributes); });
+}
+
+// AL: access in bits 0-2 (read, write, both); sharing and inheritance bits are not modelled.
+void open_by_name(machine& m, cpu_regs& r) {
+    const std::uint8_t access = r.al() & access_bits;
+    if (access > 2) return fail(r, dos_error::invalid_access_code);
+    open_device_or_file(m, r, [&](const dos_path& path) { return open_file(m, path, static_cast<access_mode>(access)); });
+}
+
+void delete_by_name(machine& m, cpu_regs& r) {
+    const auto path = parse_dos_path(m, read_path_text(m, r.ds, r.dx));
+    if (!path.ok()) return fail(r, path.error());
+    if (device_of_name(path->name)) return fail(r, dos_error::access_denied);
+    if (const std::uint16_t error = delete_file(m, *path)) return fail(r, error);
+    succeed(r);
+}
+
+// AL = origin, CX:DX = signed distance; DX:AX = the new position.
+void move_file_pointer(machine& m, cpu_regs& r) {
+    sft_entry* entry = entry_of_handle(m, current_psp(m), r.bx);
+    if (!entry) return fail(r, dos_error::invalid_handle);
+    if (r.al() > 2) return fail(r, dos_error::invalid_function);
+    if (entry->kind != open_kind::file) {
+        r.ax = 0;  // a device stays where it is
+        r.dx = 0;
+        return succeed(r);
+    }
+    const auto distance = static_cast<std::int32_t>(std::uint32_t{r.cx} << 16 | r.dx);
+    const long position = entry->file->seek(distance, r.al());
+    if (position < 0) return fail(r, static_cast<std::uint16_t>(-position));
+    r.ax = static_cast<std::uint16_t>(position);
+    r.dx = static_cast<std::uint16_t>(position >> 16);
+    succeed(r);
+}
+
+// 4300h: CX = attributes; 4301h: set them from CX.
+void file_attributes(machine& m, cpu_regs& r) {
+    if (r.al() > 1) return fail(r, dos_error::invalid_function);
+    const auto path = parse_dos_path(m, read_path_text(m, r.ds, r.dx));
+    if (!path.ok()) return fail(r, path.error());
+    if (r.al() == 1) {
+        if (const std::uint16_t error = set_file_attributes(m, *path, static_cast<std::uint8_t>(r.cx))) return fail(r, error);
+        return succeed(r);
+    }
+    const auto entry = find_entry(m, *path);
+    if (!entry.ok()) return fail(r, entry.error());
+    r.cx = entry->attributes;
+    succeed(r);
+}
+
+}  // namespace
+
+const character_device* device_of_name(std::string_view file_name) {
+    const std::string_view base = file_name.substr(0, file_name.find('.'));
+    const auto found = std::find_if(devices.begin(), devices.end(), [&](const character_device& d) { return d.name == base; });
+    return found == devices.end() ? nullptr : &*found;
+}
+
+std::string read_path_text(const machine& m, segment_t segment, offset_t offset) {
+    std::string text;
+    for (std::size_t i = 0; i < path_limit; ++i) {
+        const std::uint8_t ch = m.mem.read8(segment, static_cast<offset_t>(offset + i));
+        if (ch == 0) break;
+        text.push_back(static_cast<char>(ch));
+    }
+    return text;
+}
+
+void install_file_functions(dos_function_table& table) {
+    using namespace file_functions;
+    table[0x0E] = select_drive;
+    table[0x19] = get_current_drive;
+    table[0x1A] = set_dta;
+    table[0x29] = parse_file_name;
+    table[0x2F] = get_dta;
+    table[0x3B] = change_directory;
+    table[0x3C] = create_by_name;
+    table[0x3D] = open_by_name;
+    table[0x41] = delete_by_name;
+    table[0x42] = move_file_pointer;
+    table[0x43] = file_attributes;
+    table[0x47] = get_current_directory;
+    table[0x4E] = find_first;
+    table[0x4F] = find_next;
+}
+
+}  // namespace t1400

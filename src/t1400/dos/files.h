@@ -1,0 +1,40 @@
+// INT 21h functions of drives, directories and files, gathered by install_file_functions.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "t1400/cpu_regs.h"
+#include "t1400/dos/handles.h"
+#include "t1400/memory.h"
+
+namespace t1400 {
+
+struct machine;
+
+namespace file_functions {
+
+void select_drive(machine& m, cpu_regs& r);            // 0Eh
+void get_current_drive(machine& m, cpu_regs& r);       // 19h
+void set_dta(machine& m, cpu_regs& r);                 // 1Ah
+void get_dta(machine& m, cpu_regs& r);                 // 2Fh
+void change_directory(machine& m, cpu_regs& r);        // 3Bh
+void get_current_directory(machine& m, cpu_regs& r);   // 47h
+void find_first(machine& m, cpu_regs& r);              // 4Eh
+void find_next(machine& m, cpu_regs& r);               // 4Fh
+void parse_file_name(machine& m, cpu_regs& r);         // 29h
+
+}  // namespace file_functions
+
+struct character_device {
+    std::string_view name;
+    open_kind kind;
+};
+
+// The character device a file name ("CON", "NUL.TXT") reaches in any directory, if any.
+const character_device* device_of_name(std::string_view file_name);
+
+// A path as a program hands it to DOS: ASCIIZ, at most the 128 bytes DOS reads of it.
+std::string read_path_text(const machine& m, segment_t segment, offset_t offset);
+
+}  // namespace t1400

@@ -1,0 +1,65 @@
+// The current drive, the disk transfer address, and each drive's current directory.
+#include "t1400/dos/dos_vars.h"
+#include "t1400/dos/files.h"
+#include "t1400/drives/directory.h"
+#include "t1400/drives/drive.h"
+
+namespace t1400::file_functions {
+
+namespace {
+
+// A current directory fits DOS's 64-byte buffer of 47h, its zero byte included.
+constexpr std::size_t directory_text_limit = 63;
+
+}  // namespace
+
+// AL = the number of drive letters (LASTDRIVE), whether the drive was valid or not.
+void select_drive(machine& m, cpu_regs& r) {
+    if (drive_by_number(m, r.dl())) m.mem.write8(layout::dos_data_segment, layout::dos_current_drive, r.dl());
+    r.set_al(m.mem.read8(layout::dos_data_segment, static_cast<offset_t>(layout::list_of_lists + 0x21)));
+}
+
+void get_current_drive(machine& m, cpu_regs& r) { r.set_al(current_drive(m)); }
+
+void set_dta(machine& m, cpu_regs& r) {
+    m.mem.write16(layout::dos_data_segment, layout::dos_dta, r.dx);
+    m.mem.write16(layout::dos_data_segment, static_cast<offset_t>(layout::dos_dta + 2), r.ds);
+}
+
+void get_dta(machine& m, cpu_regs& r) {
+    r.bx = m.mem.read16(layout::dos_data_segment, layout::dos_dta);
+    r.es = m.mem.read16(layout::dos_data_segment, static_cast<offset_t>(layout::dos_dta + 2));
+}
+
+void change_directory(machine& m, cpu_regs& r) {
+    auto path = parse_dos_path(m, read_path_text(m, r.ds, r.dx));
+    if (!path.ok()) return fail(r, path.error());
+    // The last component names a directory too.
+    if (path->name == "..") {
+        if (path->directories.empty()) return fail(r, dos_error::path_not_found);
+        path->directories.pop_back();
+    } else if (!path->name.empty() && path->name != ".") {
+        const auto name = component_to_fcb(path->name, false);
+        if (!name) return fail(r, dos_error::path_not_found);
+        path->directories.push_back(fcb_to_text(*name));
+    }
+    const std::string text = directory_text(path->directories);
+    if (text.size() > directory_text_limit || !list_directory(m, path->drive, path->directories).ok())
+        return fail(r, dos_error::path_not_found);
+    drive_by_number(m, path->drive)->current_directory = text;
+    succeed(r);
+}
+
+// DL = drive (0 = current, 1 = A); the text goes to DS:SI without drive or leading backslash.
+void get_current_directory(machine& m, cpu_regs& r) {
+    const auto number = static_cast<std::uint8_t>(r.dl() == 0 ? current_drive(m) : r.dl() - 1);
+    const dos_drive* drive = drive_by_number(m, number);
+    if (!drive) return fail(r, dos_error::invalid_drive);
+    const std::string& text = drive->current_directory;
+    for (std::size_t i = 0; i <= text.size(); ++i)
+        m.mem.write8(r.ds, static_cast<offset_t>(r.si + i), i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
+    r.ax = 0x0100;
+    succeed(r);
+}
+
+}  // namespace t1400::file_functions

@@ -1,0 +1,138 @@
+// Find first and find next (4Eh, 4Fh). The whole search state lives in the DTA's first 21
+// bytes, as DOS keeps it there, so a program may run several searches with several DTAs.
+#include <algorithm>
+
+#include "t1400/dos/dos_vars.h"
+#include "t1400/dos/files.h"
+#include "t1400/drives/directory.h"
+#include "t1400/drives/drive.h"
+
+namespace t1400::file_functions {
+
+namespace {
+
+namespace dta {
+constexpr offset_t drive = 0x00;  // 1 = A
+constexpr offset_t pattern = 0x01;
+constexpr offset_t search_attributes = 0x0C;
+constexpr offset_t entry_index = 0x0D;
+constexpr offset_t directory_number = 0x0F;
+constexpr offset_t attributes = 0x15;
+constexpr offset_t time = 0x16;
+constexpr offset_t date = 0x18;
+constexpr offset_t size = 0x1A;
+constexpr offset_t name = 0x1E;
+}  // namespace dta
+
+// The index a device match leaves, after which find next finds nothing.
+constexpr std::uint16_t after_device = 0xFFFF;
+constexpr std::uint8_t always_eligible = attribute::read_only | attribute::archive | attribute::device;
+constexpr std::uint8_t excluded_unless_asked = attribute::hidden | attribute::system | attribute::directory;
+
+linear_t current_dta(const machine& m) {
+    return to_linear(m.mem.read16(layout::dos_data_segment, static_cast<offset_t>(layout::dos_dta + 2)),
+                     m.mem.read16(layout::dos_data_segment, layout::dos_dta));
+}
+
+bool eligible(const directory_entry& entry, std::uint8_t search_attributes) {
+    const auto asked = static_cast<std::uint8_t>(search_attributes & ~always_eligible);
+    if (asked == attribute::volume_label) return (entry.attributes & attribute::volume_label) != 0;
+    if (entry.attributes & attribute::volume_label) return (asked & attribute::volume_label) != 0;
+    return (entry.attributes & excluded_unless_asked & ~asked) == 0;
+}
+
+// The number find next knows a directory by: 0 the root, else its place in the drive's list.
+std::uint16_t directory_number(dos_drive& drive, const std::vector<std::string>& directories) {
+    if (directories.empty()) return 0;
+    const std::string text = directory_text(directories);
+    auto& known = drive.searched_directories;
+    const auto found = std::find(known.begin(), known.end(), text);
+    if (found != known.end()) return static_cast<std::uint16_t>(found - known.begin() + 1);
+    known.push_back(text);
+    return static_cast<std::uint16_t>(known.size());
+}
+
+void write_match(machine& m, linear_t at, std::uint16_t index, const directory_entry& entry) {
+    m.mem.write16(at + dta::entry_index, index);
+    m.mem.write8(at + dta::attributes, entry.attributes);
+    m.mem.write16(at + dta::time, entry.time);
+    m.mem.write16(at + dta::date, entry.date);
+    m.mem.write16(at + dta::size, static_cast<std::uint16_t>(entry.size));
+    m.mem.write16(at + dta::size + 2, static_cast<std::uint16_t>(entry.size >> 16));
+    const std::string text = fcb_to_text(entry.name);
+    for (std::size_t i = 0; i <= text.size(); ++i)
+        m.mem.write8(at + dta::name + static_cast<linear_t>(i), i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
+}
+
+fcb_name pattern_in_dta(const machine& m, linear_t at) {
+    fcb_name pattern;
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = static_cast<char>(m.mem.read8(at + dta::pattern + static_cast<linear_t>(i)));
+    return pattern;
+}
+
+// The next entry after `previous` (or from the start) that the DTA's search asks for.
+void search_on(machine& m, cpu_regs& r, const std::vector<directory_entry>& entries, std::size_t from) {
+    const linear_t at = current_dta(m);
+    const fcb_name pattern = pattern_in_dta(m, at);
+    const std::uint8_t search_attributes = m.mem.read8(at + dta::search_attributes);
+    for (std::size_t i = from; i < entries.size() && i < after_device; ++i) {
+        if (!eligible(entries[i], search_attributes) || !fcb_matches(pattern, entries[i].name)) continue;
+        write_match(m, at, static_cast<std::uint16_t>(i), entries[i]);
+        return succeed(r);
+    }
+    fail(r, dos_error::no_more_files);
+}
+
+// A device name without wildcards is found anywhere, with the time of the search.
+bool found_device(machine& m, cpu_regs& r, const fcb_name& pattern) {
+    if (has_wildcards(pattern) || !device_of_name(fcb_to_text(pattern))) return false;
+    directory_entry entry;
+    entry.name = pattern;
+    entry.attributes = attribute::device;
+    stamp_entry(entry, static_cast<std::time_t>(machine_time(m)));
+    write_match(m, current_dta(m), after_device, entry);
+    succeed(r);
+    return true;
+}
+
+}  // namespace
+
+// DS:DX = path and pattern, CX = attributes.
+void find_first(machine& m, cpu_regs& r) {
+    const auto path = parse_dos_path(m, read_path_text(m, r.ds, r.dx));
+    if (!path.ok()) return fail(r, path.error());
+    const auto pattern = component_to_fcb(path->name, true);
+    if (!pattern) return fail(r, dos_error::path_not_found);
+    const linear_t at = current_dta(m);
+    const auto search_attributes = static_cast<std::uint8_t>(r.cx);
+    m.mem.write8(at + dta::drive, static_cast<std::uint8_t>(path->drive + 1));
+    for (std::size_t i = 0; i < pattern->size(); ++i)
+        m.mem.write8(at + dta::pattern + static_cast<linear_t>(i), static_cast<std::uint8_t>((*pattern)[i]));
+    m.mem.write8(at + dta::search_attributes, search_attributes);
+    if (found_device(m, r, *pattern)) return;
+    // A search for volume labels alone looks in the root, whatever the path says.
+    const bool labels_only = (search_attributes & ~always_eligible) == attribute::volume_label;
+    const std::vector<std::string> directories = labels_only ? std::vector<std::string>{} : path->directories;
+    const auto entries = list_directory(m, path->drive, directories);
+    if (!entries.ok()) return fail(r, dos_error::path_not_found);
+    m.mem.write16(at + dta::directory_number, directory_number(*drive_by_number(m, path->drive), directories));
+    search_on(m, r, *entries, 0);
+}
+
+void find_next(machine& m, cpu_regs& r) {
+    const linear_t at = current_dta(m);
+    const std::uint8_t drive_byte = m.mem.read8(at + dta::drive);
+    dos_drive* drive = drive_byte == 0 ? nullptr : drive_by_number(m, static_cast<std::uint8_t>(drive_byte - 1));
+    const std::uint16_t previous = m.mem.read16(at + dta::entry_index);
+    const std::uint16_t number = m.mem.read16(at + dta::directory_number);
+    if (!drive || previous == after_device || number > drive->searched_directories.size())
+        return fail(r, dos_error::no_more_files);
+    std::vector<std::string> directories;
+    if (number > 0) directories = directories_of_text(drive->searched_directories[number - 1u]);
+    const auto entries = list_directory(m, drive->number, directories);
+    if (!entries.ok()) return fail(r, dos_error::no_more_files);
+    search_on(m, r, *entries, std::size_t{previous} + 1);
+}
+
+}  // namespace t1400::file_functions

@@ -1,0 +1,190 @@
+#include "t1400/drives/directory.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "t1400/dos/dos_vars.h"
+#include "t1400/drives/drive.h"
+#include "t1400/drives/host_folder.h"
+#include "t1400/drives/open_files.h"
+#include "t1400/drives/system_drive.h"
+
+namespace t1400 {
+
+namespace {
+
+bool is_separator(char ch) { return ch == '\\' || ch == '/'; }
+
+char upper(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch; }
+
+// A C: path's host directory, and the entry its name names there, if any.
+struct host_location {
+    host_directory directory;
+    fcb_name name;
+    std::optional<directory_entry> entry;
+};
+
+dos_result<host_location> locate_on_host(const machine& m, const dos_path& path, std::uint16_t bad_name_error) {
+    if (path.name.empty()) return dos_failure{dos_error::path_not_found};
+    auto directory = open_host_directory(host_root(m), path.directories);
+    if (!directory.ok()) return dos_failure{directory.error()};
+    const auto name = component_to_fcb(path.name, false);
+    if (!name || path.name == "." || path.name == "..") return dos_failure{bad_name_error};
+    host_location location{std::move(*directory), *name, std::nullopt};
+    for (directory_entry& entry : list_host_directory(location.directory, !path.directories.empty()))
+        if (entry.name == *name) location.entry = std::move(entry);
+    return location;
+}
+
+// The file of A: a path names: error 3 without its directory, 2 without the file itself.
+dos_result<const system_file*> locate_on_system_drive(const machine& m, const dos_path& path) {
+    if (path.name.empty() || !list_system_directory(m.drives, path.directories))
+        return dos_failure{dos_error::path_not_found};
+    const auto name = component_to_fcb(path.name, false);
+    const system_file* file = name ? system_file_at(m.drives, path.directories, *name) : nullptr;
+    if (!file) return dos_failure{dos_error::file_not_found};
+    return file;
+}
+
+}  // namespace
+
+void stamp_entry(directory_entry& entry, std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    const int year = local.tm_year + 1900;
+    if (year < 1980) {
+        entry.time = 0;
+        entry.date = 1 << 5 | 1;
+        return;
+    }
+    if (year > 2107) {
+        entry.time = 23 << 11 | 59 << 5 | 29;
+        entry.date = 127 << 9 | 12 << 5 | 31;
+        return;
+    }
+    entry.time = static_cast<std::uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
+    entry.date = static_cast<std::uint16_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+}
+
+dos_result<dos_path> parse_dos_path(const machine& m, std::string_view text) {
+    dos_path path;
+    path.drive = current_drive(m);
+    if (text.size() >= 2 && text[1] == ':') {
+        const char letter = upper(text[0]);
+        if (letter < 'A' || letter > 'Z') return dos_failure{dos_error::path_not_found};
+        path.drive = static_cast<std::uint8_t>(letter - 'A');
+        text.remove_prefix(2);
+    }
+    const dos_drive* drive = drive_by_number(m, path.drive);
+    if (!drive) return dos_failure{dos_error::path_not_found};
+    if (!text.empty() && is_separator(text.front())) text.remove_prefix(1);
+    else path.directories = directories_of_text(drive->current_directory);
+
+    for (;;) {
+        const auto end = std::find_if(text.begin(), text.end(), is_separator);
+        const std::string_view component(text.begin(), end);
+        if (end == text.end()) {
+            std::transform(component.begin(), component.end(), std::back_inserter(path.name), upper);
+            return path;
+        }
+        text.remove_prefix(component.size() + 1);
+        if (component == ".") continue;
+        if (component == "..") {
+            if (path.directories.empty()) return dos_failure{dos_error::path_not_found};
+            path.directories.pop_back();
+            continue;
+        }
+        const auto name = component_to_fcb(component, false);
+        if (!name) return dos_failure{dos_error::path_not_found};
+        path.directories.push_back(fcb_to_text(*name));
+    }
+}
+
+std::string directory_text(const std::vector<std::string>& directories) {
+    std::string text;
+    for (const std::string& component : directories) text += (text.empty() ? "" : "\\") + component;
+    return text;
+}
+
+std::vector<std::string> directories_of_text(std::string_view text) {
+    std::vector<std::string> components;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\\');
+        components.emplace_back(text.substr(0, end));
+        text.remove_prefix(std::min(end == std::string_view::npos ? end : end + 1, text.size()));
+    }
+    return components;
+}
+
+dos_result<std::vector<directory_entry>> list_directory(machine& m, std::uint8_t drive,
+                                                        const std::vector<std::string>& directories) {
+    if (drive == drive_a) {
+        auto entries = list_system_directory(m.drives, directories);
+        if (!entries) return dos_failure{dos_error::path_not_found};
+        return std::move(*entries);
+    }
+    if (drive != drive_c) return dos_failure{dos_error::path_not_found};
+    auto directory = open_host_directory(host_root(m), directories);
+    if (!directory.ok()) return dos_failure{directory.error()};
+    return list_host_directory(*directory, !directories.empty());
+}
+
+dos_result<directory_entry> find_entry(machine& m, const dos_path& path) {
+    if (path.name.empty()) return dos_failure{dos_error::path_not_found};
+    auto entries = list_directory(m, path.drive, path.directories);
+    if (!entries.ok()) return dos_failure{entries.error()};
+    const auto name = component_to_fcb(path.name, false);
+    const auto found = std::find_if(entries->begin(), entries->end(),
+                                    [&](const directory_entry& entry) { return name && entry.name == *name; });
+    if (found == entries->end()) return dos_failure{dos_error::file_not_found};
+    return *found;
+}
+
+dos_result<std::shared_ptr<open_file_data>> open_file(machine& m, const dos_path& path, access_mode mode) {
+    if (path.drive == drive_a) {
+        const auto file = locate_on_system_drive(m, path);
+        if (!file.ok()) return dos_failure{file.error()};
+        if (mode != access_mode::read) return dos_failure{dos_error::access_denied};
+        return system_open_file((*file)->bytes);
+    }
+    auto location = locate_on_host(m, path, dos_error::file_not_found);
+    if (!location.ok()) return dos_failure{location.error()};
+    if (!location->entry) return dos_failure{dos_error::file_not_found};
+    return open_host_file(location->directory, *location->entry, mode);
+}
+
+dos_result<std::shared_ptr<open_file_data>> create_file(machine& m, const dos_path& path, std::uint8_t attributes) {
+    if (attributes & (attribute::volume_label | attribute::directory)) return dos_failure{dos_error::access_denied};
+    if (path.drive == drive_a) {
+        if (!list_system_directory(m.drives, path.directories)) return dos_failure{dos_error::path_not_found};
+        return dos_failure{dos_error::access_denied};
+    }
+    auto location = locate_on_host(m, path, dos_error::path_not_found);
+    if (!location.ok()) return dos_failure{location.error()};
+    return create_host_file(location->directory, location->name, location->entry ? &*location->entry : nullptr,
+                            attributes);
+}
+
+std::uint16_t delete_file(machine& m, const dos_path& path) {
+    if (path.drive == drive_a) {
+        const auto file = locate_on_system_drive(m, path);
+        return file.ok() ? dos_error::access_denied : file.error();
+    }
+    auto location = locate_on_host(m, path, dos_error::file_not_found);
+    if (!location.ok()) return location.error();
+    if (!location->entry) return dos_error::file_not_found;
+    return delete_host_file(location->directory, *location->entry);
+}
+
+std::uint16_t set_file_attributes(machine& m, const dos_path& path, std::uint8_t attributes) {
+    if (path.drive == drive_a) {
+        const auto entry = find_entry(m, path);
+        return entry.ok() ? dos_error::access_denied : entry.error();
+    }
+    auto location = locate_on_host(m, path, dos_error::file_not_found);
+    if (!location.ok()) return location.error();
+    if (!location->entry) return dos_error::file_not_found;
+    return set_host_attributes(location->directory, *location->entry, attributes);
+}
+
+}  // namespace t1400

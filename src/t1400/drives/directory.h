@@ -1,0 +1,83 @@
+// What a program sees of a drive: directory entries as DOS lists them, found by DOS paths,
+// whichever drive holds them.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "t1400/drives/dos_name.h"
+#include "t1400/drives/dos_result.h"
+
+namespace t1400 {
+
+struct machine;
+class open_file_data;
+
+namespace attribute {
+constexpr std::uint8_t read_only = 0x01;
+constexpr std::uint8_t hidden = 0x02;
+constexpr std::uint8_t system = 0x04;
+constexpr std::uint8_t volume_label = 0x08;
+constexpr std::uint8_t directory = 0x10;
+constexpr std::uint8_t archive = 0x20;
+constexpr std::uint8_t device = 0x40;
+}  // namespace attribute
+
+struct directory_entry {
+    fcb_name name{};
+    std::uint8_t attributes = 0;
+    std::uint16_t time = 0;  // DOS packed time and date
+    std::uint16_t date = 0;
+    std::uint32_t size = 0;
+    std::string host_name;  // drive C: only: the entry's name in the host folder
+};
+
+// DOS's packed time and date of a host time, in local time as DOS keeps it; its dates run
+// from 1980 to 2107, and times outside show as the ends.
+void stamp_entry(directory_entry& entry, std::time_t when);
+
+// A DOS path taken apart: drive, directories from the root ("." and ".." resolved against the
+// drive's current directory), and the last component as typed, upper case.
+struct dos_path {
+    std::uint8_t drive = 0;
+    std::vector<std::string> directories;
+    std::string name;
+};
+
+// Path text as a program hands it to DOS: "C:\TOOLS\X.COM", "..\X", "A:X", '/' like '\'.
+// Error 3 for an unknown drive, a bad directory component or ".." above the root.
+dos_result<dos_path> parse_dos_path(const machine& m, std::string_view text);
+
+// The path text a drive's current directory holds for these directories: "TOOLS\BIN".
+std::string directory_text(const std::vector<std::string>& directories);
+std::vector<std::string> directories_of_text(std::string_view text);
+
+// The entries of a directory in the order find returns them; "." and ".." first outside the
+// root. Error 3 when the directory does not exist.
+dos_result<std::vector<directory_entry>> list_directory(machine& m, std::uint8_t drive,
+                                                        const std::vector<std::string>& directories);
+
+// The entry that a path without wildcards names, with its directory's listing. Error 2 when the
+// directory exists but the name does not, 3 when the directory does not exist.
+dos_result<directory_entry> find_entry(machine& m, const dos_path& path);
+
+enum class access_mode : std::uint8_t { read = 0, write = 1, read_write = 2 };
+
+// Opens a file (3Dh). Directories, wildcards and writing to A: or to a read-only file: error 5
+// or 2 as DOS gives them.
+dos_result<std::shared_ptr<open_file_data>> open_file(machine& m, const dos_path& path, access_mode mode);
+
+// Creates a file or truncates an existing one (3Ch), opened for reading and writing.
+dos_result<std::shared_ptr<open_file_data>> create_file(machine& m, const dos_path& path, std::uint8_t attributes);
+
+// 41h: removes a file; 0 or a DOS error code.
+std::uint16_t delete_file(machine& m, const dos_path& path);
+
+// 4301h: the read-only, hidden, system and archive bits; 0 or a DOS error code.
+std::uint16_t set_file_attributes(machine& m, const dos_path& path, std::uint8_t attributes);
+
+}  // namespace t1400

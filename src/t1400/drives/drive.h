@@ -1,0 +1,54 @@
+// The laptop's drives: A:, the read-only system drive built into the machine, and C:, a host
+// folder. Their current directories live here, on the host side of the machine: they last for
+// one run of the machine, and a run that resumes the machine image starts at the roots again
+// (the current drive itself is DOS's variable in memory and so is kept).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace t1400 {
+
+struct machine;
+
+constexpr std::uint8_t drive_a = 0;  // drive numbers: 0 = A
+constexpr std::uint8_t drive_c = 2;
+
+// A file of drive A:, put there by the machine's wiring.
+struct system_file {
+    std::vector<std::string> path;  // "SAMPLES", "HELLO.COM": directories from the root, then the name
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;  // shared with the handles reading it
+    std::uint8_t attributes = 0;
+};
+
+struct dos_drive {
+    std::uint8_t number = 0;
+    bool read_only = false;
+    std::string current_directory;  // "TOOLS\BIN": upper case, no leading backslash; root = ""
+    // Directories a find has searched: find next knows its directory by number (index + 1, the
+    // root is 0), since the DTA has room only for the number, where DOS keeps a cluster.
+    std::vector<std::string> searched_directories;
+};
+
+struct drive_state {
+    dos_drive a{drive_a, true, {}, {}};
+    dos_drive c{drive_c, false, {}, {}};
+    std::vector<system_file> system_files;  // A:'s contents, in the order they were added
+};
+
+// The drive with DOS number `number` (0 = A), or null if the laptop has none.
+dos_drive* drive_by_number(machine& m, std::uint8_t number);
+const dos_drive* drive_by_number(const machine& m, std::uint8_t number);
+
+// Drive C:'s host folder: the machine's setting, the host's current directory when unset.
+std::string host_root(const machine& m);
+
+// Puts a file on drive A: (replacing one of the same path). `dos_path` is an absolute 8.3 path,
+// "\COMMAND.COM" or "A:\SAMPLES\HELLO.COM"; directories come into being with their files.
+// Throws std::invalid_argument for a path DOS could not name.
+void add_system_file(machine& m, const std::string& dos_path, std::vector<std::uint8_t> bytes,
+                     std::uint8_t attributes);
+
+}  // namespace t1400

@@ -1,0 +1,204 @@
+#include "t1400/drives/host_folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+
+#include "t1400/drives/dos_attrib.h"
+#include "t1400/drives/open_files.h"
+
+namespace t1400 {
+
+namespace {
+
+constexpr int directory_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// No controlling terminal and no wait on a FIFO that took a file's place since it was listed.
+constexpr int file_flags = O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+constexpr std::uint8_t bits_in_dosattrib = attribute::hidden | attribute::system | attribute::archive;
+constexpr std::uint8_t changeable_bits = bits_in_dosattrib | attribute::read_only;
+constexpr mode_t write_bits = S_IWUSR | S_IWGRP | S_IWOTH;
+
+std::string descriptor_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// A name inside an open directory, for the calls that only take paths. The descriptor part is
+// the directory itself; the last component is never followed by the l- calls used with it.
+std::string entry_path(const host_directory& directory, const std::string& host_name) {
+    return descriptor_path(directory.fd()) + "/" + host_name;
+}
+
+std::uint16_t error_of_errno(int error) { return error == ENOENT ? dos_error::file_not_found : dos_error::access_denied; }
+
+std::optional<directory_entry> entry_of(const host_directory& directory, const std::string& host_name) {
+    const auto dos_name = dos_name_of_host_name(host_name);
+    if (!dos_name) return std::nullopt;
+    struct stat status{};
+    if (::fstatat(directory.fd(), host_name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    const bool is_directory = S_ISDIR(status.st_mode);
+    if (!is_directory && !S_ISREG(status.st_mode)) return std::nullopt;
+    directory_entry entry;
+    entry.name = *component_to_fcb(*dos_name, false);
+    entry.host_name = host_name;
+    entry.attributes = read_dosattrib(entry_path(directory, host_name)).value_or(0) & bits_in_dosattrib;
+    if (is_directory) entry.attributes |= attribute::directory;
+    else if ((status.st_mode & S_IWUSR) == 0) entry.attributes |= attribute::read_only;
+    entry.size = is_directory ? 0 : static_cast<std::uint32_t>(std::min<off_t>(status.st_size, 0xFFFFFFFF));
+    stamp_entry(entry, status.st_mtime);
+    return entry;
+}
+
+directory_entry dot_entry(const char* name, std::time_t when) {
+    directory_entry entry;
+    entry.name = *component_to_fcb(name, false);
+    entry.attributes = attribute::directory;
+    stamp_entry(entry, when);
+    return entry;
+}
+
+std::vector<std::string> host_names(const host_directory& directory) {
+    std::vector<std::string> names;
+    const int copy = ::openat(directory.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (copy < 0) return names;
+    DIR* listing = ::fdopendir(copy);
+    if (!listing) {
+        ::close(copy);
+        return names;
+    }
+    while (const dirent* item = ::readdir(listing)) names.emplace_back(item->d_name);
+    ::closedir(listing);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Hidden, system and archive into user.DOSATTRIB; read-only is written there too, as Samba
+// keeps it, though the permission is what counts. Left alone while nothing needs keeping.
+void store_dosattrib(const std::string& path, std::uint8_t attributes) {
+    if ((attributes & bits_in_dosattrib) == 0 && !read_dosattrib(path)) return;
+    write_dosattrib(path, attributes & changeable_bits);
+}
+
+// The file's permission as read-only says, through a descriptor of the file itself, so that
+// a symlink put in its place is never followed.
+std::uint16_t set_read_only(const host_directory& directory, const std::string& host_name, bool read_only) {
+    const int fd = ::openat(directory.fd(), host_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return error_of_errno(errno);
+    struct stat status{};
+    std::uint16_t result = 0;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        result = dos_error::access_denied;
+    } else {
+        const mode_t mode = read_only ? (status.st_mode & ~write_bits) : (status.st_mode | S_IWUSR);
+        if (::chmod(descriptor_path(fd).c_str(), mode & 07777) != 0) result = dos_error::access_denied;
+    }
+    ::close(fd);
+    return result;
+}
+
+// A descriptor from openat, kept only if it is a regular file.
+dos_result<std::shared_ptr<open_file_data>> regular_file(int fd, access_mode mode) {
+    if (fd < 0) return dos_failure{error_of_errno(errno)};
+    struct stat status{};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return dos_failure{dos_error::access_denied};
+    }
+    return host_open_file(fd, mode);
+}
+
+int open_flags(access_mode mode) {
+    switch (mode) {
+    case access_mode::read: return O_RDONLY;
+    case access_mode::write: return O_WRONLY;
+    case access_mode::read_write: return O_RDWR;
+    }
+    return O_RDONLY;
+}
+
+}  // namespace
+
+host_directory::~host_directory() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+dos_result<host_directory> open_host_directory(const std::string& root, const std::vector<std::string>& directories) {
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const std::string& component : directories) {
+        if (fd < 0) break;
+        const host_directory current(fd);
+        const auto wanted = component_to_fcb(component, false);
+        const std::vector<directory_entry> entries = list_host_directory(current, false);
+        const auto found = std::find_if(entries.begin(), entries.end(), [&](const directory_entry& e) {
+            return wanted && e.name == *wanted && (e.attributes & attribute::directory);
+        });
+        fd = found == entries.end() ? -1 : ::openat(current.fd(), found->host_name.c_str(), directory_flags);
+    }
+    if (fd < 0) return dos_failure{dos_error::path_not_found};
+    return host_directory(fd);
+}
+
+std::vector<directory_entry> list_host_directory(const host_directory& directory, bool with_dot_entries) {
+    std::vector<directory_entry> entries;
+    if (with_dot_entries) {
+        struct stat status{};
+        const std::time_t when = ::fstat(directory.fd(), &status) == 0 ? status.st_mtime : 0;
+        entries.push_back(dot_entry(".", when));
+        entries.push_back(dot_entry("..", when));
+    }
+    std::set<fcb_name> seen;
+    for (const std::string& host_name : host_names(directory)) {
+        auto entry = entry_of(directory, host_name);
+        if (entry && seen.insert(entry->name).second) entries.push_back(std::move(*entry));
+    }
+    return entries;
+}
+
+dos_result<std::shared_ptr<open_file_data>> open_host_file(const host_directory& directory,
+                                                           const directory_entry& entry, access_mode mode) {
+    if (entry.attributes & attribute::directory) return dos_failure{dos_error::access_denied};
+    if (mode != access_mode::read && (entry.attributes & attribute::read_only)) return dos_failure{dos_error::access_denied};
+    return regular_file(::openat(directory.fd(), entry.host_name.c_str(), open_flags(mode) | file_flags), mode);
+}
+
+dos_result<std::shared_ptr<open_file_data>> create_host_file(const host_directory& directory, const fcb_name& name,
+                                                             const directory_entry* existing, std::uint8_t attributes) {
+    const bool read_only = (attributes & attribute::read_only) != 0;
+    if (existing) {
+        if (existing->attributes & (attribute::directory | attribute::read_only)) return dos_failure{dos_error::access_denied};
+        auto file = regular_file(::openat(directory.fd(), existing->host_name.c_str(), O_RDWR | O_TRUNC | file_flags),
+                                 access_mode::read_write);
+        if (!file.ok()) return file;
+        if (read_only) set_read_only(directory, existing->host_name, true);
+        store_dosattrib(entry_path(directory, existing->host_name), attributes);
+        return file;
+    }
+    const std::string host_name = fcb_to_text(name);
+    const mode_t mode = read_only ? 0444 : 0666;
+    const int fd = ::openat(directory.fd(), host_name.c_str(), O_RDWR | O_CREAT | O_EXCL | file_flags, mode);
+    if (fd < 0) return dos_failure{errno == ENOENT ? dos_error::path_not_found : dos_error::access_denied};
+    store_dosattrib(entry_path(directory, host_name), attributes);
+    return regular_file(fd, access_mode::read_write);
+}
+
+std::uint16_t delete_host_file(const host_directory& directory, const directory_entry& entry) {
+    if (entry.attributes & (attribute::directory | attribute::read_only)) return dos_error::access_denied;
+    if (::unlinkat(directory.fd(), entry.host_name.c_str(), 0) != 0) return error_of_errno(errno);
+    return 0;
+}
+
+std::uint16_t set_host_attributes(const host_directory& directory, const directory_entry& entry,
+                                  std::uint8_t attributes) {
+    if (attributes & ~changeable_bits) return dos_error::access_denied;
+    if (!(entry.attributes & attribute::directory)) {
+        const bool read_only = (attributes & attribute::read_only) != 0;
+        if (read_only != ((entry.attributes & attribute::read_only) != 0))
+            if (const std::uint16_t error = set_read_only(directory, entry.host_name, read_only)) return error;
+    }
+    store_dosattrib(entry_path(directory, entry.host_name), attributes);
+    return 0;
+}
+
+}  // namespace t1400

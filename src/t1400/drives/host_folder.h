@@ -1,0 +1,52 @@
+// Drive C: on the host: a folder whose entries with valid 8.3 names DOS sees, in any case.
+// Nothing below the folder's root is ever reached by a host path: every directory is opened
+// from its parent with openat and O_NOFOLLOW, one component at a time, and a symlink is not
+// part of the drive at all (neither listed nor opened), so no name leads outside the folder.
+// Attributes: read-only is the host's permission (no owner write bit on a file); hidden,
+// system and archive come from user.DOSATTRIB (dos_attrib.h).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "t1400/drives/directory.h"
+
+namespace t1400 {
+
+// A directory of the host folder, open on the host.
+class host_directory {
+public:
+    explicit host_directory(int fd) : fd_(fd) {}
+    ~host_directory();
+    host_directory(host_directory&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    host_directory& operator=(host_directory&&) = delete;
+    host_directory(const host_directory&) = delete;
+    host_directory& operator=(const host_directory&) = delete;
+
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The directory `directories` (DOS names) below `root`. Error 3 if any of it does not exist.
+dos_result<host_directory> open_host_directory(const std::string& root, const std::vector<std::string>& directories);
+
+// Its entries sorted by host name; of host names that differ only in case, the first counts.
+// A directory other than the root begins with "." and "..", as on a disk.
+std::vector<directory_entry> list_host_directory(const host_directory& directory, bool with_dot_entries);
+
+dos_result<std::shared_ptr<open_file_data>> open_host_file(const host_directory& directory,
+                                                           const directory_entry& entry, access_mode mode);
+
+// A new file is given its DOS name in upper case; `existing` is the entry of that name, if any.
+dos_result<std::shared_ptr<open_file_data>> create_host_file(const host_directory& directory, const fcb_name& name,
+                                                             const directory_entry* existing, std::uint8_t attributes);
+
+std::uint16_t delete_host_file(const host_directory& directory, const directory_entry& entry);
+
+std::uint16_t set_host_attributes(const host_directory& directory, const directory_entry& entry,
+                                  std::uint8_t attributes);
+
+}  // namespace t1400

@@ -1,0 +1,109 @@
+#include "t1400/drives/open_files.h"
+
+#include <unistd.h>
+
+#include "t1400/drives/drive.h"
+#include "t1400/machine.h"
+
+namespace t1400 {
+
+namespace {
+
+constexpr std::uint16_t not_written_since_open = 0x40;  // IOCTL device information bit
+
+// The position `distance` from `origin` (0 start, 1 current, 2 end), or -1 for a bad origin.
+long moved_position(std::uint32_t current, std::uint32_t end, std::int32_t distance, std::uint8_t origin) {
+    std::uint32_t base = 0;
+    switch (origin) {
+    case 0: base = 0; break;
+    case 1: base = current; break;
+    case 2: base = end; break;
+    default: return -dos_error::invalid_function;
+    }
+    return static_cast<long>(static_cast<std::uint32_t>(base + static_cast<std::uint32_t>(distance)));
+}
+
+class host_file : public open_file_data {
+public:
+    host_file(int fd, access_mode mode) : fd_(fd), mode_(mode) {}
+    ~host_file() override { ::close(fd_); }
+    host_file(const host_file&) = delete;
+    host_file& operator=(const host_file&) = delete;
+
+    long read(machine& m, linear_t buffer, std::uint16_t count) override {
+        if (mode_ == access_mode::write) return -dos_error::access_denied;
+        std::vector<std::uint8_t> bytes(count);
+        const ssize_t got = ::pread(fd_, bytes.data(), count, position_);
+        if (got < 0) return -dos_error::access_denied;
+        for (ssize_t i = 0; i < got; ++i) m.mem.write8(buffer + static_cast<linear_t>(i), bytes[static_cast<std::size_t>(i)]);
+        position_ += static_cast<std::uint32_t>(got);
+        return got;
+    }
+
+    long write(machine& m, linear_t buffer, std::uint16_t count) override {
+        if (mode_ == access_mode::read) return -dos_error::access_denied;
+        written_ = true;
+        // A write of no bytes sets the file's end at the position, as DOS does.
+        if (count == 0) return ::ftruncate(fd_, position_) == 0 ? 0 : -dos_error::access_denied;
+        std::vector<std::uint8_t> bytes(count);
+        for (std::uint16_t i = 0; i < count; ++i) bytes[i] = m.mem.read8(buffer + i);
+        const ssize_t put = ::pwrite(fd_, bytes.data(), count, position_);
+        if (put < 0) return -dos_error::access_denied;
+        position_ += static_cast<std::uint32_t>(put);
+        return put;
+    }
+
+    long seek(std::int32_t distance, std::uint8_t origin) override {
+        const off_t end = ::lseek(fd_, 0, SEEK_END);
+        const long moved = moved_position(position_, static_cast<std::uint32_t>(end < 0 ? 0 : end), distance, origin);
+        if (moved >= 0) position_ = static_cast<std::uint32_t>(moved);
+        return moved;
+    }
+
+    std::uint16_t device_info() const override { return written_ ? drive_c : (drive_c | not_written_since_open); }
+
+private:
+    int fd_;
+    access_mode mode_;
+    std::uint32_t position_ = 0;
+    bool written_ = false;
+};
+
+class system_drive_file : public open_file_data {
+public:
+    explicit system_drive_file(std::shared_ptr<const std::vector<std::uint8_t>> bytes) : bytes_(std::move(bytes)) {}
+
+    long read(machine& m, linear_t buffer, std::uint16_t count) override {
+        if (position_ >= bytes_->size()) return 0;
+        const std::size_t n = std::min<std::size_t>(count, bytes_->size() - position_);
+        for (std::size_t i = 0; i < n; ++i) m.mem.write8(buffer + static_cast<linear_t>(i), (*bytes_)[position_ + i]);
+        position_ += static_cast<std::uint32_t>(n);
+        return static_cast<long>(n);
+    }
+
+    long write(machine&, linear_t, std::uint16_t) override { return -dos_error::access_denied; }
+
+    long seek(std::int32_t distance, std::uint8_t origin) override {
+        const long moved = moved_position(position_, static_cast<std::uint32_t>(bytes_->size()), distance, origin);
+        if (moved >= 0) position_ = static_cast<std::uint32_t>(moved);
+        return moved;
+    }
+
+    std::uint16_t device_info() const override { return drive_a | not_written_since_open; }
+
+private:
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
+    std::uint32_t position_ = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<open_file_data> host_open_file(int fd, access_mode mode) {
+    return std::make_shared<host_file>(fd, mode);
+}
+
+std::shared_ptr<open_file_data> system_open_file(std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
+    return std::make_shared<system_drive_file>(std::move(bytes));
+}
+
+}  // namespace t1400
