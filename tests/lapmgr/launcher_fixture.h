@@ -1,0 +1,61 @@
+// Launches seen from outside: the environment LAPMGR inherits from the primary shell, and the
+// program that a load left resident in the upper arena.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "t1400/dos/arena.h"
+#include "t1400/dos/dos_vars.h"
+#include "t1400/machine.h"
+
+namespace lapmgr_test {
+
+// Gives the primary shell (the current process at its prompt) a new environment holding
+// `strings` (NAME=value strings, each with its zero byte; the closing zero is added), in a block
+// cut from the start of the low arena's last free block. LAPMGR started from the shell gets a
+// copy of it.
+inline void give_shell_environment(t1400::machine& m, std::string_view strings) {
+    const t1400::segment_t shell = t1400::current_psp(m);
+    const t1400::mcb_info last = t1400::arena_blocks(m.mem).blocks.back();
+    const auto paragraphs = static_cast<std::uint16_t>((strings.size() + 1 + 15) / 16);
+    m.mem.write8(last.segment, 0, 'M');
+    m.mem.write16(last.segment, 1, shell);
+    m.mem.write16(last.segment, 3, paragraphs);
+    const auto rest = static_cast<t1400::segment_t>(last.segment + paragraphs + 1);
+    m.mem.write8(rest, 0, 'Z');
+    m.mem.write16(rest, 1, 0);
+    m.mem.write16(rest, 3, static_cast<std::uint16_t>(last.size - paragraphs - 1));
+
+    const auto environment = static_cast<t1400::segment_t>(last.segment + 1);
+    std::uint16_t offset = 0;
+    for (const char c : strings) m.mem.write8(environment, offset++, static_cast<std::uint8_t>(c));
+    m.mem.write8(environment, offset, 0);
+    m.mem.write16(shell, 0x2C, environment);
+}
+
+// The full path recorded in the environment of the first process that owns a program block in
+// the upper arena (a block whose owner is the PSP in it); empty when there is none.
+inline std::string upper_resident_path(const t1400::machine& m) {
+    t1400::segment_t at = 0xDC00;
+    for (int blocks = 0; blocks < 0x2000; ++blocks) {
+        const std::uint8_t type = m.mem.read8(at, 0);
+        if (type != 'M' && type != 'Z') break;
+        const auto block = static_cast<t1400::segment_t>(at + 1);
+        if (m.mem.read16(at, 1) == block) {
+            const t1400::segment_t environment = m.mem.read16(block, 0x2C);
+            std::uint16_t offset = 0;
+            while (m.mem.read8(environment, offset) != 0 || m.mem.read8(environment, offset + 1) != 0) ++offset;
+            offset = static_cast<std::uint16_t>(offset + 4);  // the two zeros and the count word
+            std::string path;
+            while (const std::uint8_t c = m.mem.read8(environment, offset++)) path.push_back(static_cast<char>(c));
+            return path;
+        }
+        if (type == 'Z') break;
+        at = static_cast<t1400::segment_t>(at + m.mem.read16(at, 3) + 1);
+    }
+    return {};
+}
+
+}  // namespace lapmgr_test

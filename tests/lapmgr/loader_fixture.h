@@ -1,0 +1,79 @@
+// Memory as a load leaves it, shown as text for golden files, and low arenas shaped for the
+// loader's checks of their last block.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "t1400/dos/arena.h"
+#include "t1400/dos/dos_vars.h"
+#include "t1400/machine.h"
+
+namespace lapmgr_test {
+
+namespace detail {
+
+constexpr t1400::segment_t upper_arena_root = 0xDC00;
+constexpr t1400::segment_t bridge_place = 0x9FFE;
+constexpr t1400::segment_t low_memory_top = 0xA000;
+
+inline std::string header_line(const t1400::memory& mem, t1400::segment_t at) {
+    const std::uint8_t type = mem.read8(at, 0);
+    char line[48];
+    if (type == 'M' || type == 'Z') {
+        std::snprintf(line, sizeof line, "  %04X %c owner %04X size %04X\n", at, type, mem.read16(at, 1),
+                      mem.read16(at, 3));
+    } else {
+        std::snprintf(line, sizeof line, "  %04X type %02X\n", at, type);
+    }
+    return line;
+}
+
+}  // namespace detail
+
+// The low arena's chain (it runs on into the upper arena while a bridge stands at 9FFEh), the
+// upper arena's chain from DC00h, the header at 9FFEh and DOS's allocation strategy.
+inline std::string memory_report(const t1400::machine& m) {
+    std::string report = "low arena:\n";
+    const t1400::arena_listing low = t1400::arena_blocks(m.mem);
+    for (const t1400::mcb_info& block : low.blocks) report += detail::header_line(m.mem, block.segment);
+    if (low.end != t1400::chain_end::last_block) report += detail::header_line(m.mem, low.stopped_at);
+
+    report += "upper arena:\n";
+    t1400::segment_t at = detail::upper_arena_root;
+    for (int blocks = 0; blocks < 0x2000; ++blocks) {
+        report += detail::header_line(m.mem, at);
+        if (m.mem.read8(at, 0) != 'M') break;
+        at = static_cast<t1400::segment_t>(at + m.mem.read16(at, 3) + 1);
+    }
+
+    report += "at 9FFE:\n" + detail::header_line(m.mem, detail::bridge_place);
+    report += "strategy: " + std::to_string(t1400::allocation_strategy(m)) + "\n";
+    return report;
+}
+
+struct top_block {
+    std::uint16_t owner = 0;
+    std::uint16_t size = 0;
+};
+
+// Cuts `blocks`, in this order, from the end of the low arena's last (free) block, so that the
+// last of them ends at A000h; the free block keeps what is left in front of them.
+inline void place_at_top(t1400::machine& m, const std::vector<top_block>& blocks) {
+    const t1400::segment_t free_block = t1400::arena_blocks(m.mem).blocks.back().segment;
+    unsigned taken = 0;
+    for (const top_block& block : blocks) taken += block.size + 1u;
+    m.mem.write8(free_block, 0, 'M');
+    m.mem.write16(free_block, 3, static_cast<std::uint16_t>(detail::low_memory_top - free_block - 1 - taken));
+    auto at = static_cast<t1400::segment_t>(detail::low_memory_top - taken);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        m.mem.write8(at, 0, i + 1 == blocks.size() ? 'Z' : 'M');
+        m.mem.write16(at, 1, blocks[i].owner);
+        m.mem.write16(at, 3, blocks[i].size);
+        at = static_cast<t1400::segment_t>(at + blocks[i].size + 1);
+    }
+}
+
+}  // namespace lapmgr_test

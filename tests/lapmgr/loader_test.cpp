@@ -1,0 +1,80 @@
+// LOAD and LOAD_AND_INIT up to the launch: the checks of the upper 128K and of the low arena's
+// last block, and each DOS call the load makes refused in turn. Each golden file holds what
+// LAPMGR printed and the memory it left behind.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lapmgr/loader_fixture.h"
+#include "support/golden.h"
+#include "support/lapmgr_harness.h"
+
+namespace {
+
+using lapmgr_test::top_block;
+
+constexpr std::uint16_t dos_owner = 0x0008;
+
+struct load_case {
+    const char* name;  // of the golden file
+    std::vector<std::string> words;
+    std::optional<std::uint8_t> upper_type;  // written at DC00h:0000 before the run
+    std::vector<top_block> top;              // blocks cut from the top of the low arena
+    std::vector<t1400::refused_call> refusals;
+};
+
+void PrintTo(const load_case& c, std::ostream* out) { *out << c.name; }
+
+class load_test : public testing::TestWithParam<load_case> {};
+
+TEST_P(load_test, prints_and_leaves_behind) {
+    const load_case& c = GetParam();
+    auto laptop = test_support::booted_laptop();
+    t1400::machine& m = *laptop.machine;
+    if (c.upper_type) m.mem.write8(0xDC00, 0, *c.upper_type);
+    if (!c.top.empty()) lapmgr_test::place_at_top(m, c.top);
+    m.refused_calls = c.refusals;
+
+    const auto result = test_support::run_lapmgr(m, c.words);
+
+    EXPECT_EQ(result.exit_code, 0);
+    test_support::expect_golden(result.out + "\n--- memory afterwards ---\n" + lapmgr_test::memory_report(m),
+                                std::string("lapmgr/golden/load/") + c.name + ".txt");
+}
+
+// Refusals count the matching calls LAPMGR makes, its start-up's shrink of its own block included.
+INSTANTIATE_TEST_SUITE_P(
+    cases, load_test,
+    testing::Values(
+        load_case{"never_set_up", {"LOAD"}, {}, {}, {}},
+        load_case{"init_over_programs", {"LOAD_AND_INIT"}, 'M', {}, {}},
+        load_case{"single_free_block", {"LOAD", "A:\\SAMPLES\\KEEP27.COM"}, 'Z', {}, {}},
+        load_case{"other_software", {"LOAD"}, 0x00, {}, {}},
+        load_case{"init_despite_other_software", {"load_and_init"}, 0x00, {}, {}},
+        load_case{"last_block_owned", {"LOAD"}, {}, {{0x1234, 0x0010}}, {}},
+        load_case{"last_block_empty", {"LOAD"}, {}, {{dos_owner, 1}, {0, 0}}, {}},
+        load_case{"last_block_one_paragraph", {"LOAD"}, {}, {{dos_owner, 1}, {0, 1}}, {}},
+        load_case{"last_block_two_paragraphs", {"LOAD"}, {}, {{dos_owner, 1}, {0, 2}}, {}},
+        load_case{"free_memory_refused", {"LOAD"}, {}, {}, {{0x4800, false, 0, 8}}},
+        load_case{"resize_refused", {"LOAD"}, {}, {}, {{0x4A00, false, 1, 7}}},
+        load_case{"last_fit_refused", {"LOAD"}, {}, {}, {{0x5801, true, 0, 1}}},
+        load_case{"top_paragraph_refused", {"LOAD"}, {}, {}, {{0x4800, false, 1, 8}}},
+        load_case{"first_fit_refused", {"LOAD"}, {}, {}, {{0x5801, true, 1, 1}}},
+        load_case{"top_paragraph_release_refused", {"LOAD"}, {}, {}, {{0x4900, false, 0, 9}}},
+        load_case{"held_block_release_refused", {"LOAD"}, {}, {}, {{0x4900, false, 1, 9}}}),
+    [](const testing::TestParamInfo<load_case>& info) { return std::string(info.param.name); });
+
+TEST(load, after_an_init_whose_launch_failed_finds_a_single_block_and_refuses) {
+    auto laptop = test_support::booted_laptop();
+    t1400::machine& m = *laptop.machine;
+    test_support::run_lapmgr(m, {"LOAD_AND_INIT", "NOSUCH.COM"});
+
+    const auto result = test_support::run_lapmgr(m, {"LOAD", "A:\\SAMPLES\\KEEP27.COM"});
+
+    test_support::expect_golden(result.out + "\n--- memory afterwards ---\n" + lapmgr_test::memory_report(m),
+                                "lapmgr/golden/load/after_failed_init.txt");
+}
+
+}  // namespace
