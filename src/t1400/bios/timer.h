@@ -1,5 +1,10 @@
-// The BIOS's INT 08h handler: the 18.2 Hz tick, which counts at 0040:006C and raises INT 1Ch.
+// The laptop's timer (8253 channel 0): INT 08h at 18.2 Hz, and the BIOS's INT 08h handler.
+// The machine raises the tick while the emulated CPU runs with interrupts on, while it halts
+// with interrupts on, and while the BIOS waits for a key; host time paces it.
 #pragma once
+
+#include <chrono>
+#include <cstdint>
 
 #include "t1400/cpu_regs.h"
 
@@ -7,6 +12,27 @@ namespace t1400 {
 
 struct machine;
 
+// 65536 counts of the 1.193182 MHz timer clock.
+constexpr std::chrono::nanoseconds tick_period{54'925'439};
+constexpr std::uint32_t ticks_per_day = 0x1800B0;
+
+struct timer_schedule {
+    std::chrono::steady_clock::time_point next_tick{};  // epoch: not started yet
+};
+
+// When the next tick is due; starts the timer on first use.
+std::chrono::steady_clock::time_point next_tick_time(timer_schedule& timer, std::chrono::steady_clock::time_point now);
+
+// Takes the tick due at `now`, if any, and schedules the next one. Ticks missed while the
+// machine did not run are dropped rather than delivered in a burst.
+bool take_due_tick(timer_schedule& timer, std::chrono::steady_clock::time_point now);
+
+// From host code waiting for something (the BIOS waiting for a key): INT 08h through the
+// vector table if a tick is due. The handler runs on the waiting code's stack.
+void raise_due_tick(machine& m, const cpu_regs& waiting);
+
+// The BIOS's INT 08h handler: counts the tick at 0040:006C (midnight flag at 0040:0070), then
+// raises INT 1Ch.
 void bios_timer_tick(machine& m, cpu_regs& regs);
 
 }  // namespace t1400

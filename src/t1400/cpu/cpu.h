@@ -1,5 +1,9 @@
 // The emulated CPU on which the machine runs real DOS programs. Nothing of the CPU library
 // shows here: it is confined to the backend source file.
+//
+// A run executes guest code until it ends. Runs nest: a host service called from guest code
+// (INT 21h exec, a BIOS wait raising the timer, DOS raising a hooked INT 16h) may start another
+// run, to any depth; only the innermost one executes, the others wait inside their service.
 #pragma once
 
 #include <cstdint>
@@ -11,37 +15,60 @@
 namespace t1400 {
 
 struct machine;
+struct timer_schedule;
 
 // Why a run of guest code came back.
 struct run_outcome {
     enum class reason : std::uint8_t {
-        ended,            // the program's process ended (terminate or keep resident)
-        budget,           // instruction budget used up
-        time,             // time budget used up
-        invalid_opcode,
-        halted,           // HLT with interrupts off
-        host_interrupt,   // Ctrl-C on the host
+        ended,             // the program's process ended (terminate or keep resident)
+        returned,          // the interrupt handler returned to its caller
+        budget,            // instruction budget used up
+        time,              // time budget used up
+        invalid_opcode,    // reached the BIOS's handler of vector 6
+        cpu_fault,         // a fault the laptop's V20 would not raise (a word at offset FFFFh)
+        halted,            // HLT with interrupts off
+        host_interrupt,    // Ctrl-C on the host
+        nested_too_deep,   // runs inside runs beyond any sane program's needs
     };
     reason why = reason::ended;
-    segment_t cs = 0;
+    segment_t cs = 0;  // where the guest was: the faulting or next instruction, or the HLT
     offset_t ip = 0;
+    std::string detail;  // e.g. the invalid opcode's bytes
 };
 
-// One line saying what stopped the program and where.
+// One line saying what stopped the program and where, e.g.
+// "invalid opcode (0F FF) at 1234:0105".
 std::string describe(const run_outcome& outcome);
 
 // INT n for host code when a resident program has hooked vector n: the handler runs on the
-// CPU as if INT n had been executed, and returns to the host with its registers.
-void cpu_call_interrupt(machine& m, std::uint8_t vector, cpu_regs& regs);
+// CPU as if INT n had been executed (FLAGS and a return address to the BIOS's return trap
+// pushed on regs.ss:regs.sp, IF and TF cleared) and comes back with its registers and flags.
+// With no stack given (SS:SP = 0000:0000) it runs below the innermost run's stack, or with no
+// run in progress on DOS's own stack at the top of its data segment.
+// If it stops on a stop condition, the innermost program run around it stops too.
+run_outcome cpu_call_interrupt(machine& m, std::uint8_t vector, cpu_regs& regs);
 
 // Runs a loaded program from its start registers until its process ends or a stop condition.
+// The process is m.processes.back() when the run starts (if any). `start` comes back with the
+// registers where the run ended.
 run_outcome cpu_run_program(machine& m, cpu_regs& start);
 
-// Makes the innermost run return (DOS's terminate service calls this).
+// Makes the innermost program run return, with the runs nested in it; DOS's terminate service
+// calls this. A run whose process record is not marked ended is left running: when a run has
+// already come back (a stopped program DOS then aborts), the next run out is its parent's.
 void cpu_stop_current_run(machine& m);
 
-// Ctrl-C on the host: the running program is to be stopped.
+// Whether guest code is running (some run is in progress).
+bool cpu_running(const machine& m);
+
+// Ctrl-C on the host: the innermost run is to stop. Safe to call from a signal handler.
 void cpu_request_interrupt_from_host();
+// Whether a Ctrl-C from the host is waiting; taking it clears it.
+bool host_interrupt_pending();
+bool take_host_interrupt();
+
+// The timer that interrupts the CPU; part of the CPU's state.
+timer_schedule& machine_timer(machine& m);
 
 // The CPU's state for the machine, owned by machine::guest_cpu (its deleter, cpu_deleter, is
 // defined by the backend).

@@ -1,0 +1,179 @@
+// BIOS INT 16h. Keys wait in the BIOS data area's buffer, as on the laptop (a resident program
+// may put keys there itself); the host's standard input fills it as programs ask for keys.
+// A byte of input is a key with that ASCII code; Enter, Backspace, Tab, Esc and Ctrl-C also
+// carry their scan codes. At the end of the input a read gives key 0000h at once, and a key
+// is then always available: DOS's console takes 0 as the end of its input.
+#include "t1400/bios/keyboard.h"
+
+#include <chrono>
+#include <optional>
+
+#include "t1400/bios/timer.h"
+#include "t1400/cpu/cpu.h"
+#include "t1400/layout.h"
+#include "t1400/machine.h"
+
+namespace t1400 {
+
+namespace {
+
+constexpr offset_t bda_shift_flags = 0x17;
+constexpr offset_t bda_shift_flags_extended = 0x18;
+constexpr offset_t bda_buffer_head = 0x1A;
+constexpr offset_t bda_buffer_tail = 0x1C;
+constexpr offset_t bda_buffer_start = 0x80;
+constexpr offset_t bda_buffer_end = 0x82;
+constexpr offset_t default_buffer_start = 0x1E;
+constexpr offset_t default_buffer_end = 0x3E;
+
+constexpr std::uint16_t enter_key = 0x1C0D;
+constexpr std::uint16_t backspace_key = 0x0E08;
+constexpr std::uint16_t control_c_key = 0x2E03;
+constexpr std::uint16_t end_of_input_key = 0x0000;
+
+std::uint16_t bda_word(const machine& m, offset_t at) { return m.mem.read16(layout::bios_data_segment, at); }
+void set_bda_word(machine& m, offset_t at, std::uint16_t value) { m.mem.write16(layout::bios_data_segment, at, value); }
+
+struct key_buffer {
+    offset_t start;
+    offset_t end;
+};
+
+// The buffer's bounds as the BIOS data area gives them; the classic place if they make no sense.
+key_buffer buffer_bounds(const machine& m) {
+    const offset_t start = bda_word(m, bda_buffer_start);
+    const offset_t end = bda_word(m, bda_buffer_end);
+    if (start < end && end <= 0x100 && (end - start) % 2 == 0) return {start, end};
+    return {default_buffer_start, default_buffer_end};
+}
+
+offset_t next_slot(const key_buffer& buffer, offset_t slot) {
+    const auto next = static_cast<offset_t>(slot + 2);
+    return next >= buffer.end ? buffer.start : next;
+}
+
+bool inside(const key_buffer& buffer, offset_t slot) {
+    return slot >= buffer.start && slot < buffer.end && (slot - buffer.start) % 2 == 0;
+}
+
+std::optional<std::uint16_t> peek_key(const machine& m) {
+    const key_buffer buffer = buffer_bounds(m);
+    const offset_t head = bda_word(m, bda_buffer_head);
+    if (head == bda_word(m, bda_buffer_tail) || !inside(buffer, head)) return std::nullopt;
+    return bda_word(m, head);
+}
+
+std::optional<std::uint16_t> take_key(machine& m) {
+    const auto key = peek_key(m);
+    if (key) set_bda_word(m, bda_buffer_head, next_slot(buffer_bounds(m), bda_word(m, bda_buffer_head)));
+    return key;
+}
+
+bool store_key(machine& m, std::uint16_t key) {
+    const key_buffer buffer = buffer_bounds(m);
+    offset_t tail = bda_word(m, bda_buffer_tail);
+    if (!inside(buffer, tail) || !inside(buffer, bda_word(m, bda_buffer_head))) {
+        tail = buffer.start;  // a buffer nobody set up: start it empty
+        set_bda_word(m, bda_buffer_head, tail);
+    }
+    const offset_t after = next_slot(buffer, tail);
+    if (after == bda_word(m, bda_buffer_head)) return false;  // full
+    set_bda_word(m, tail, key);
+    set_bda_word(m, bda_buffer_tail, after);
+    return true;
+}
+
+// The key a byte of the host's input makes; none for a CR from a pipe, whose LF makes the
+// Enter (so CR LF and LF lines both give one). A terminal's Backspace sends DEL.
+std::optional<std::uint16_t> key_from_host_byte(std::uint8_t byte, bool from_terminal) {
+    switch (byte) {
+    case '\n': return enter_key;
+    case '\r': return from_terminal ? std::optional<std::uint16_t>(enter_key) : std::nullopt;
+    case 0x08: return backspace_key;
+    case 0x7F: return from_terminal ? backspace_key : std::uint16_t{0x7F};
+    case '\t': return std::uint16_t{0x0F09};
+    case 0x1B: return std::uint16_t{0x011B};
+    case 0x03: return control_c_key;
+    default: return byte;
+    }
+}
+
+enum class host_input { key_stored, nothing_yet, ended };
+
+host_input fetch_host_input(machine& m, int timeout_ms) {
+    if (!m.host.read_stdin_byte) return host_input::ended;
+    const int byte = m.host.read_stdin_byte(timeout_ms);
+    if (byte == stdin_end) return host_input::ended;
+    if (byte < 0) return host_input::nothing_yet;
+    if (const auto key = key_from_host_byte(static_cast<std::uint8_t>(byte), m.host.stdin_is_terminal)) store_key(m, *key);
+    return host_input::key_stored;
+}
+
+int milliseconds_to_next_tick(machine& m) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto wait = next_tick_time(machine_timer(m), now) - now;
+    return wait.count() <= 0 ? 0 : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
+}
+
+// Ctrl-C from the host while the BIOS waits: the running program stops as soon as this call
+// returns; with none running, the waiting host code gets the key Ctrl-C.
+bool interrupted_wait(machine& m, cpu_regs& r) {
+    if (!host_interrupt_pending()) return false;
+    if (cpu_running(m)) {
+        r.ax = end_of_input_key;
+    } else {
+        take_host_interrupt();
+        r.ax = control_c_key;
+    }
+    return true;
+}
+
+// 00h, 10h: waits for a key, with the timer ticking meanwhile.
+void read_key(machine& m, cpu_regs& r) {
+    for (;;) {
+        if (const auto key = take_key(m)) {
+            r.ax = *key;
+            return;
+        }
+        if (interrupted_wait(m, r)) return;
+        switch (fetch_host_input(m, milliseconds_to_next_tick(m))) {
+        case host_input::key_stored: break;
+        case host_input::ended: r.ax = end_of_input_key; return;
+        case host_input::nothing_yet: raise_due_tick(m, r); break;
+        }
+    }
+}
+
+// 01h, 11h: ZF clear and the key in AX when one is there (it stays in the buffer).
+void key_available(machine& m, cpu_regs& r) {
+    auto key = peek_key(m);
+    if (!key) {
+        switch (fetch_host_input(m, 0)) {
+        case host_input::key_stored: key = peek_key(m); break;
+        case host_input::ended: key = end_of_input_key; break;
+        case host_input::nothing_yet: break;
+        }
+    }
+    if (key) r.ax = *key;
+    r.set_zero(!key);
+}
+
+}  // namespace
+
+void bios_int16(machine& m, cpu_regs& regs) {
+    switch (regs.ah()) {
+    case 0x00:
+    case 0x10: read_key(m, regs); return;
+    case 0x01:
+    case 0x11: key_available(m, regs); return;
+    case 0x02: regs.set_al(m.mem.read8(layout::bios_data_segment, bda_shift_flags)); return;
+    case 0x05: regs.set_al(store_key(m, regs.cx) ? 0 : 1); return;
+    case 0x12:
+        regs.set_al(m.mem.read8(layout::bios_data_segment, bda_shift_flags));
+        regs.set_ah(m.mem.read8(layout::bios_data_segment, bda_shift_flags_extended));
+        return;
+    default: return;
+    }
+}
+
+}  // namespace t1400

@@ -1,0 +1,518 @@
+// The emulated CPU on libx86emu: the only file that sees the library.
+//
+// Each run has its own emulator instance (kept for reuse by nesting depth); all of them share
+// the machine's memory through the memory-and-port callback. A hook before every instruction
+// traps the DOS and BIOS entry points and, for interrupt calls from host code, the return trap.
+#include <x86emu.h>
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "t1400/bios/timer.h"
+#include "t1400/cpu/cpu.h"
+#include "t1400/layout.h"
+#include "t1400/machine.h"
+
+namespace t1400 {
+
+namespace x86emu_backend {
+
+using clock_type = std::chrono::steady_clock;
+
+struct emulator_deleter {
+    void operator()(x86emu_t* emu) const { x86emu_done(emu); }
+};
+using emulator = std::unique_ptr<x86emu_t, emulator_deleter>;
+
+enum class run_kind : std::uint8_t { program, interrupt_call };
+
+constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+
+struct run_context {
+    run_context(machine& on, cpu& of, x86emu_t* instance, run_kind what, std::size_t at)
+        : m(on), state(of), emu(instance), kind(what), depth(at) {}
+
+    machine& m;
+    cpu& state;
+    x86emu_t* emu;
+    run_kind kind;
+    std::size_t depth;
+    std::size_t process = none;  // index into m.processes of the program's process
+    clock_type::time_point started = clock_type::now();
+    clock_type::duration in_services{};   // host services and the runs nested in them
+    std::optional<run_outcome> outcome;   // set once the run is to end
+    std::exception_ptr failure;           // thrown by host code called from the run
+};
+
+}  // namespace x86emu_backend
+
+class cpu {
+public:
+    timer_schedule timer;
+    std::vector<x86emu_backend::run_context*> runs;  // innermost last
+    std::vector<x86emu_backend::emulator> instances;  // by nesting depth, kept for reuse
+    // Runs at this depth and deeper are to end with `stop_outcome`.
+    std::size_t stop_from = x86emu_backend::none;
+    run_outcome stop_outcome;
+};
+
+void cpu_deleter::operator()(cpu* c) const { delete c; }
+
+namespace x86emu_backend {
+namespace {
+
+constexpr std::uint64_t slice_instructions = 50'000;
+constexpr std::size_t deepest_nesting = 200;
+constexpr std::uint8_t invalid_opcode_vector = 0x06;
+constexpr std::uint8_t timer_vector = 0x08;
+constexpr std::uint8_t hlt_opcode = 0xF4;
+constexpr std::uint16_t flags_from_services = cpu_regs::carry | cpu_regs::zero;
+constexpr std::uint16_t trap_flag = F_TF;
+
+// DOS's own stack, at the top of its data segment below its code: for a handler that host
+// code raises with no stack of its own while no run is in progress.
+constexpr segment_t dos_stack_segment = layout::dos_data_segment;
+constexpr offset_t dos_stack_top = (layout::dos_code_segment - layout::dos_data_segment) * 16;
+
+// Where entry points can be: vector n's at base + 4n of one of these windows.
+struct entry_window {
+    linear_t base;
+    linear_t size;
+    segment_t segment;
+    offset_t first_offset;
+};
+constexpr entry_window entry_windows[] = {
+    {to_linear(layout::bios_segment, layout::bios_stub(0)), 4 * 256, layout::bios_segment, layout::bios_stub(0)},
+    {to_linear(layout::dos_code_segment, layout::dos_stub(0)), 4 * 64, layout::dos_code_segment, layout::dos_stub(0)},
+    {to_linear(layout::boot_shell_psp, layout::shell_stub(0)), 4 * 64, layout::boot_shell_psp, layout::shell_stub(0)},
+};
+constexpr linear_t return_trap = to_linear(layout::bios_segment, layout::bios_return_trap);
+
+bool in_entry_window(linear_t at) {
+    for (const entry_window& w : entry_windows)
+        if (at - w.base < w.size) return true;
+    return false;
+}
+
+// The vector whose entry point is at `at`, if any.
+std::optional<std::uint8_t> entry_point_at(linear_t at) {
+    for (const entry_window& w : entry_windows) {
+        const linear_t distance = at - w.base;
+        if (distance >= w.size || distance % 4 != 0) continue;
+        const auto vector = static_cast<std::uint8_t>(distance / 4);
+        if (is_entry_point(vector, w.segment, static_cast<offset_t>(w.first_offset + distance))) return vector;
+    }
+    return std::nullopt;
+}
+
+run_context& context_of(x86emu_t* emu) { return *static_cast<run_context*>(emu->_private); }
+
+cpu_regs read_registers(const x86emu_t& emu) {
+    cpu_regs r;
+    r.ax = emu.x86.R_AX;
+    r.bx = emu.x86.R_BX;
+    r.cx = emu.x86.R_CX;
+    r.dx = emu.x86.R_DX;
+    r.si = emu.x86.R_SI;
+    r.di = emu.x86.R_DI;
+    r.bp = emu.x86.R_BP;
+    r.sp = emu.x86.R_SP;
+    r.cs = emu.x86.R_CS;
+    r.ds = emu.x86.R_DS;
+    r.es = emu.x86.R_ES;
+    r.ss = emu.x86.R_SS;
+    r.ip = emu.x86.R_IP;
+    r.flags = static_cast<std::uint16_t>(emu.x86.R_FLG);
+    return r;
+}
+
+// What a host service hands back: the working registers; the stack and the return address
+// belong to the IRET frame.
+void store_results(x86emu_t* emu, const cpu_regs& r) {
+    emu->x86.R_EAX = r.ax;
+    emu->x86.R_EBX = r.bx;
+    emu->x86.R_ECX = r.cx;
+    emu->x86.R_EDX = r.dx;
+    emu->x86.R_ESI = r.si;
+    emu->x86.R_EDI = r.di;
+    emu->x86.R_EBP = r.bp;
+    x86emu_set_seg_register(emu, emu->x86.R_DS_SEL, r.ds);
+    x86emu_set_seg_register(emu, emu->x86.R_ES_SEL, r.es);
+}
+
+void load_registers(x86emu_t* emu, const cpu_regs& r) {
+    store_results(emu, r);
+    emu->x86.R_ESP = r.sp;
+    emu->x86.R_EIP = r.ip;
+    emu->x86.R_EFLG = r.flags | F_ALWAYS_ON;
+    x86emu_set_seg_register(emu, emu->x86.R_CS_SEL, r.cs);
+    x86emu_set_seg_register(emu, emu->x86.R_SS_SEL, r.ss);
+    x86emu_set_seg_register(emu, emu->x86.R_FS_SEL, 0);
+    x86emu_set_seg_register(emu, emu->x86.R_GS_SEL, 0);
+}
+
+void push_word(x86emu_t* emu, memory& mem, std::uint16_t value) {
+    emu->x86.R_SP = static_cast<std::uint16_t>(emu->x86.R_SP - 2);
+    mem.write16(emu->x86.R_SS, emu->x86.R_SP, value);
+}
+
+// The CPU's interrupt entry: FLAGS and the return address pushed, IF and TF cleared, CS:IP
+// from the vector table.
+void enter_interrupt(x86emu_t* emu, memory& mem, std::uint8_t vector, std::uint16_t flags, segment_t return_cs,
+                     offset_t return_ip) {
+    push_word(emu, mem, flags);
+    push_word(emu, mem, return_cs);
+    push_word(emu, mem, return_ip);
+    emu->x86.R_EFLG &= ~static_cast<std::uint32_t>(cpu_regs::interrupt | trap_flag);
+    x86emu_set_seg_register(emu, emu->x86.R_CS_SEL, mem.read16(0, static_cast<offset_t>(4 * vector + 2)));
+    emu->x86.R_EIP = mem.read16(0, static_cast<offset_t>(4 * vector));
+}
+
+// Runs host code from a library callback: an exception must not cross the library's C frames,
+// so it is kept and thrown again once the run has left the library.
+template <typename Host_code>
+bool guarded(run_context& run, Host_code&& code) {
+    try {
+        code();
+        return true;
+    } catch (...) {
+        run.failure = std::current_exception();
+        x86emu_stop(run.emu);
+        return false;
+    }
+}
+
+bool interrupts_on(const x86emu_t* emu) { return (emu->x86.R_FLG & F_IF) != 0; }
+
+// The machine learns of every change of the guest's IF (Standby waits for it to come back on).
+bool follow_interrupt_flag(run_context& run) {
+    const bool on = interrupts_on(run.emu);
+    if (on == run.m.interrupts_enabled) return true;
+    return guarded(run, [&] { set_interrupts_enabled(run.m, on); });
+}
+
+run_outcome outcome_at(run_outcome::reason why, segment_t cs, offset_t ip, std::string detail = {}) {
+    return run_outcome{why, cs, ip, std::move(detail)};
+}
+
+// Where the guest is: at an entry point or the return trap, the code that called it.
+run_outcome outcome_here(const run_context& run, run_outcome::reason why, std::string detail = {}) {
+    const x86emu_t& emu = *run.emu;
+    const linear_t at = (emu.x86.R_CS_BASE + emu.x86.R_IP) & (memory_size - 1);
+    if (!entry_point_at(at) && at != return_trap) return outcome_at(why, emu.x86.R_CS, emu.x86.R_IP, std::move(detail));
+    const memory& mem = run.m.mem;
+    return outcome_at(why, mem.read16(emu.x86.R_SS, static_cast<offset_t>(emu.x86.R_SP + 2)),
+                      mem.read16(emu.x86.R_SS, emu.x86.R_SP), std::move(detail));
+}
+
+std::string hex_bytes(const memory& mem, segment_t cs, offset_t ip, unsigned count) {
+    std::string text;
+    char byte[4];
+    for (unsigned i = 0; i < count; ++i) {
+        std::snprintf(byte, sizeof byte, i == 0 ? "%02X" : " %02X", mem.read8(cs, static_cast<offset_t>(ip + i)));
+        text += byte;
+    }
+    return text;
+}
+
+void request_stop(cpu& state, std::size_t depth, run_outcome outcome) {
+    if (depth >= state.stop_from) return;
+    state.stop_from = depth;
+    state.stop_outcome = std::move(outcome);
+}
+
+// A stop asked for from outside the run: its process ended, or Ctrl-C on the host.
+std::optional<run_outcome> requested_stop(const run_context& run) {
+    if (run.state.stop_from <= run.depth) return run.state.stop_outcome;
+    if (take_host_interrupt()) return outcome_here(run, run_outcome::reason::host_interrupt);
+    return std::nullopt;
+}
+
+// An entry point: the host serves the call with the caller's flags, then the stub's IRET runs
+// and takes the results in carry and zero back to the caller.
+void serve(run_context& run, std::uint8_t vector) {
+    x86emu_t* emu = run.emu;
+    memory& mem = run.m.mem;
+    cpu_regs regs = read_registers(*emu);
+    const linear_t saved_flags = to_linear(regs.ss, static_cast<offset_t>(regs.sp + 4));
+    regs.flags = mem.read16(saved_flags);
+    const auto began = clock_type::now();
+    const bool served = guarded(run, [&] { serve_entry_point(run.m, vector, regs); });
+    run.in_services += clock_type::now() - began;
+    if (!served) return;
+    store_results(emu, regs);
+    const auto caller_flags = static_cast<std::uint16_t>(mem.read16(saved_flags) & ~flags_from_services);
+    mem.write16(saved_flags, static_cast<std::uint16_t>(caller_flags | (regs.flags & flags_from_services)));
+    run.outcome = requested_stop(run);
+}
+
+// Returns whether the run is to stop here.
+bool at_trap_window(run_context& run, linear_t at) {
+    if (at == return_trap && run.kind == run_kind::interrupt_call) {
+        run.outcome = outcome_here(run, run_outcome::reason::returned);
+        follow_interrupt_flag(run);  // the handler's IRET has restored the caller's IF
+        return true;
+    }
+    const auto vector = entry_point_at(at);
+    if (!vector) return !follow_interrupt_flag(run);
+    if (*vector == invalid_opcode_vector) {
+        run.outcome = outcome_here(run, run_outcome::reason::invalid_opcode);
+        run.outcome->detail = hex_bytes(run.m.mem, run.outcome->cs, run.outcome->ip, 2);
+        return true;
+    }
+    serve(run, *vector);
+    return run.outcome || run.failure;
+}
+
+int on_instruction(x86emu_t* emu) {
+    run_context& run = context_of(emu);
+    const linear_t at = (emu->x86.R_CS_BASE + emu->x86.R_IP) & (memory_size - 1);
+    if (in_entry_window(at) || at == return_trap) [[unlikely]]
+        return at_trap_window(run, at) ? 1 : 0;
+    return follow_interrupt_flag(run) ? 0 : 1;
+}
+
+// Faults of the library's real mode that the V20 would not raise (it wraps a word at offset
+// FFFFh within the segment): the program cannot go on. An invalid opcode and the divide error
+// go through their vectors as on the laptop.
+int on_interrupt(x86emu_t* emu, u8 vector, unsigned type) {
+    if ((type & 0xFF) != INTR_TYPE_FAULT || vector == invalid_opcode_vector) return 0;
+    run_context& run = context_of(emu);
+    char detail[56];
+    const bool past_segment_end = vector == 0x0C || vector == 0x0D;
+    std::snprintf(detail, sizeof detail, "exception %02Xh%s", vector,
+                  past_segment_end ? ", an access across offset FFFFh" : "");
+    run.outcome = outcome_at(run_outcome::reason::cpu_fault, emu->x86.saved_cs, static_cast<offset_t>(emu->x86.saved_eip),
+                             detail);
+    x86emu_stop(emu);
+    return 1;
+}
+
+// Nothing answers on this laptop's bus but port FAh: reads give FFh, except the keyboard
+// controller's status, idle, so a program waiting for it goes on.
+std::uint8_t port_read(std::uint16_t port) { return port == 0x64 ? 0x00 : 0xFF; }
+
+unsigned on_memory_or_port(x86emu_t* emu, u32 address, u32* value, unsigned type) {
+    run_context& run = context_of(emu);
+    const unsigned width = type & 0xFF;
+    const unsigned bytes = width == X86EMU_MEMIO_16 ? 2 : width == X86EMU_MEMIO_32 ? 4 : 1;
+    switch (type & ~0xFFu) {
+    case X86EMU_MEMIO_R:
+    case X86EMU_MEMIO_X: {
+        u32 v = 0;
+        for (unsigned i = 0; i < bytes; ++i) v |= u32{run.m.mem.read8(address + i)} << (8 * i);
+        *value = v;
+        return 0;
+    }
+    case X86EMU_MEMIO_W:
+        for (unsigned i = 0; i < bytes; ++i) run.m.mem.write8(address + i, static_cast<std::uint8_t>(*value >> (8 * i)));
+        return 0;
+    case X86EMU_MEMIO_I: {
+        u32 v = 0;
+        for (unsigned i = 0; i < bytes; ++i) v |= u32{port_read(static_cast<std::uint16_t>(address + i))} << (8 * i);
+        *value = v;
+        return 0;
+    }
+    case X86EMU_MEMIO_O:
+        guarded(run, [&] {
+            for (unsigned i = 0; i < bytes; ++i)
+                port_write(run.m, static_cast<std::uint16_t>(address + i), static_cast<std::uint8_t>(*value >> (8 * i)));
+        });
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+x86emu_t* instance_for_depth(cpu& state, std::size_t depth) {
+    while (state.instances.size() <= depth) {
+        // No memory or I/O permissions: every access goes through our callback, none to the host.
+        emulator emu(x86emu_new(0, 0));
+        x86emu_set_memio_handler(emu.get(), on_memory_or_port);
+        x86emu_set_code_handler(emu.get(), on_instruction);
+        x86emu_set_intr_handler(emu.get(), on_interrupt);
+        state.instances.push_back(std::move(emu));
+    }
+    return state.instances[depth].get();
+}
+
+cpu& cpu_of(machine& m) {
+    if (!m.guest_cpu) m.guest_cpu.reset(new cpu);
+    return *m.guest_cpu;
+}
+
+// A run on the stack of runs for as long as it exists.
+class run_scope {
+public:
+    run_scope(machine& m, run_kind kind)
+        : state_(cpu_of(m)),
+          context_(m, state_, instance_for_depth(state_, state_.runs.size()), kind, state_.runs.size()) {
+        context_.emu->_private = &context_;
+        context_.emu->x86.R_TSC = 0;
+        context_.emu->x86.intr_type = 0;
+        state_.runs.push_back(&context_);
+    }
+    ~run_scope() {
+        state_.runs.pop_back();
+        if (state_.stop_from >= context_.depth) state_.stop_from = none;
+    }
+    run_scope(const run_scope&) = delete;
+    run_scope& operator=(const run_scope&) = delete;
+
+    run_context& context() { return context_; }
+
+private:
+    cpu& state_;
+    run_context context_;
+};
+
+std::chrono::duration<double> busy_time(const run_context& run) {
+    return clock_type::now() - run.started - run.in_services;
+}
+
+std::optional<run_outcome> budget_stop(const run_context& run) {
+    const machine_settings& settings = run.m.settings;
+    if (settings.instruction_budget != 0 && run.emu->x86.R_TSC >= settings.instruction_budget)
+        return outcome_here(run, run_outcome::reason::budget, std::to_string(settings.instruction_budget) + " instructions");
+    if (settings.time_budget_seconds > 0 && busy_time(run).count() > settings.time_budget_seconds) {
+        char detail[40];
+        std::snprintf(detail, sizeof detail, "%g seconds", settings.time_budget_seconds);
+        return outcome_here(run, run_outcome::reason::time, detail);
+    }
+    return std::nullopt;
+}
+
+// The timer's interrupt, between two instructions, when the guest has interrupts on.
+void deliver_due_tick(run_context& run) {
+    x86emu_t* emu = run.emu;
+    if (!interrupts_on(emu) || !take_due_tick(run.state.timer, clock_type::now())) return;
+    enter_interrupt(emu, run.m.mem, timer_vector, static_cast<std::uint16_t>(emu->x86.R_FLG), emu->x86.R_CS,
+                    emu->x86.R_IP);
+}
+
+bool stopped_by_hlt(const run_context& run) {
+    const x86emu_t& emu = *run.emu;
+    return run.m.mem.read8(emu.x86.R_CS, static_cast<offset_t>(emu.x86.R_IP - 1)) == hlt_opcode;
+}
+
+// HLT: with interrupts on the CPU sleeps until the next tick; with them off, forever.
+std::optional<run_outcome> after_hlt(run_context& run) {
+    const x86emu_t& emu = *run.emu;
+    if (!interrupts_on(&emu))
+        return outcome_at(run_outcome::reason::halted, emu.x86.R_CS, static_cast<offset_t>(emu.x86.R_IP - 1));
+    std::this_thread::sleep_until(next_tick_time(run.state.timer, clock_type::now()));
+    return std::nullopt;
+}
+
+run_outcome execute(run_context& run) {
+    x86emu_t* emu = run.emu;
+    const std::uint64_t budget = run.m.settings.instruction_budget;
+    for (;;) {
+        if (auto stop = requested_stop(run)) return *stop;
+        if (auto stop = budget_stop(run)) return *stop;
+        deliver_due_tick(run);
+        const std::uint64_t slice_end = emu->x86.R_TSC + slice_instructions;
+        emu->max_instr = budget != 0 && budget < slice_end ? budget : slice_end;
+        const unsigned stopped = x86emu_run(emu, X86EMU_RUN_MAX_INSTR);
+        if (run.failure) std::rethrow_exception(run.failure);
+        if (run.outcome) return *run.outcome;
+        if ((stopped & X86EMU_RUN_MAX_INSTR) == 0 && stopped_by_hlt(run))
+            if (auto stop = after_hlt(run)) return *stop;
+    }
+}
+
+std::optional<std::size_t> innermost_program_run(const cpu& state) {
+    for (std::size_t depth = state.runs.size(); depth-- > 0;)
+        if (state.runs[depth]->kind == run_kind::program) return depth;
+    return std::nullopt;
+}
+
+// A handler raised by host code that cannot finish leaves its caller's service unfinished: the
+// program around it stops as well.
+void stop_enclosing_program(cpu& state, const run_outcome& outcome) {
+    if (outcome.why == run_outcome::reason::returned || state.stop_from != none) return;
+    if (const auto depth = innermost_program_run(state)) request_stop(state, *depth, outcome);
+}
+
+void give_stack(const cpu& state, cpu_regs& regs) {
+    if (regs.ss != 0 || regs.sp != 0) return;
+    if (state.runs.empty()) {
+        regs.ss = dos_stack_segment;
+        regs.sp = dos_stack_top;
+        return;
+    }
+    const x86emu_t& innermost = *state.runs.back()->emu;
+    regs.ss = innermost.x86.R_SS;
+    regs.sp = innermost.x86.R_SP;
+}
+
+}  // namespace
+}  // namespace x86emu_backend
+
+using namespace x86emu_backend;
+
+run_outcome cpu_call_interrupt(machine& m, std::uint8_t vector, cpu_regs& regs) {
+    cpu& state = cpu_of(m);
+    cpu_regs start = regs;
+    give_stack(state, start);
+    if (state.runs.size() >= deepest_nesting) {
+        const run_outcome outcome = outcome_at(run_outcome::reason::nested_too_deep, start.cs, start.ip);
+        stop_enclosing_program(state, outcome);
+        return outcome;
+    }
+    // Host code's interrupt flag is the machine's.
+    const auto flags = static_cast<std::uint16_t>((start.flags & ~cpu_regs::interrupt) |
+                                                  (m.interrupts_enabled ? cpu_regs::interrupt : 0));
+    run_outcome outcome;
+    {
+        run_scope scope(m, run_kind::interrupt_call);
+        run_context& run = scope.context();
+        load_registers(run.emu, start);
+        enter_interrupt(run.emu, m.mem, vector, flags, layout::bios_segment, layout::bios_return_trap);
+        outcome = execute(run);
+        if (outcome.why == run_outcome::reason::returned) {
+            cpu_regs results = read_registers(*run.emu);
+            results.cs = regs.cs;
+            results.ip = regs.ip;
+            results.ss = regs.ss;
+            results.sp = regs.sp;
+            regs = results;
+        }
+    }
+    stop_enclosing_program(state, outcome);
+    return outcome;
+}
+
+run_outcome cpu_run_program(machine& m, cpu_regs& start) {
+    cpu& state = cpu_of(m);
+    if (state.runs.size() >= deepest_nesting) return outcome_at(run_outcome::reason::nested_too_deep, start.cs, start.ip);
+    run_scope scope(m, run_kind::program);
+    run_context& run = scope.context();
+    if (!m.processes.empty()) run.process = m.processes.size() - 1;
+    load_registers(run.emu, start);
+    const run_outcome outcome = execute(run);
+    start = read_registers(*run.emu);
+    return outcome;
+}
+
+void cpu_stop_current_run(machine& m) {
+    if (!m.guest_cpu) return;
+    cpu& state = *m.guest_cpu;
+    const auto depth = innermost_program_run(state);
+    if (!depth) return;
+    const run_context& run = *state.runs[*depth];
+    const bool process_ended = run.process == none || (run.process < m.processes.size() && m.processes[run.process].ended);
+    if (process_ended) request_stop(state, *depth, outcome_here(run, run_outcome::reason::ended));
+}
+
+bool cpu_running(const machine& m) { return m.guest_cpu && !m.guest_cpu->runs.empty(); }
+
+timer_schedule& machine_timer(machine& m) { return cpu_of(m).timer; }
+
+}  // namespace t1400

@@ -1,0 +1,105 @@
+// The conditions that stop a program on the CPU, what the run reports, and that the machine
+// stays usable after each.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "support/golden.h"
+#include "t1400/cpu/cpu.h"
+#include "t1400/cpu/guest_fixture.h"
+
+namespace {
+
+using namespace cpu_test_support;
+using t1400::cpu_regs;
+using t1400::run_outcome;
+
+struct stop_case {
+    const char* name;
+    std::vector<std::uint8_t> code;
+    std::uint64_t instruction_budget;
+    double time_budget_seconds;
+    bool ctrl_c_on_host;
+};
+
+constexpr std::uint8_t jmp_here[] = {0xEB, 0xFE};
+
+TEST(StopConditions, EachStopsTheRunAndSaysWhereIt) {
+    const std::vector<std::uint8_t> forever(std::begin(jmp_here), std::end(jmp_here));
+    const stop_case cases[] = {
+        {"loop past the instruction budget", forever, 1000, 0, false},
+        {"loop past the time budget", forever, 0, 0.05, false},
+        {"invalid opcode", {0x90, 0x0F, 0xFF}, 1000, 0, false},         // nop; 0F FF
+        {"halt with interrupts off", {0x90, 0xFA, 0xF4}, 1000, 0, false},  // nop; cli; hlt
+        {"word at the end of a segment", {0xA1, 0xFF, 0xFF}, 1000, 0, false},  // mov ax, [0FFFFh]
+        {"Ctrl-C on the host", forever, 0, 0, true},
+    };
+    std::string report;
+    for (const stop_case& c : cases) {
+        booted_machine m;
+        m->settings.instruction_budget = c.instruction_budget;
+        m->settings.time_budget_seconds = c.time_budget_seconds;
+        cpu_regs start = load_code(*m, c.code);
+        if (c.ctrl_c_on_host) t1400::cpu_request_interrupt_from_host();
+        report += std::string(c.name) + ": " + t1400::describe(t1400::cpu_run_program(*m, start)) + "\n";
+
+        EXPECT_FALSE(t1400::cpu_running(*m)) << c.name;
+        EXPECT_FALSE(t1400::host_interrupt_pending()) << c.name;
+        cpu_regs again = load_code(*m, {0xFA, 0xF4});
+        EXPECT_EQ(t1400::cpu_run_program(*m, again).why, run_outcome::reason::halted) << c.name << ": machine still runs";
+    }
+    test_support::expect_golden(report, "t1400/cpu/golden/stops.txt");
+}
+
+TEST(StopConditions, InvalidOpcodeGoesToAHookOfVector6First) {
+    booted_machine m;
+    cpu_regs start = load_fixture(*m, "skip_bad_opcode");
+    const run_outcome outcome = t1400::cpu_run_program(*m, start);
+    EXPECT_EQ(outcome.why, run_outcome::reason::halted) << t1400::describe(outcome);
+    const t1400::offset_t faulted_at = fixture_word(*m, 0x102);
+    EXPECT_EQ(m->mem.read16(fixture_segment, faulted_at), 0xFF0F) << "the hook saw the opcode's own address";
+}
+
+TEST(StopConditions, CtrlCOnTheHostEndsAWaitForAKeyAndStopsTheProgramAtItsCall) {
+    booted_machine m;
+    const std::vector<std::uint8_t> program = fixture_bytes("wait_for_key");
+    cpu_regs start = load_code(*m, program);
+    m->host.read_stdin_byte = [](int) {
+        t1400::cpu_request_interrupt_from_host();
+        return t1400::stdin_timeout;
+    };
+    const run_outcome outcome = t1400::cpu_run_program(*m, start);
+    EXPECT_EQ(outcome.why, run_outcome::reason::host_interrupt);
+    EXPECT_EQ(m->mem.read16(outcome.cs, static_cast<t1400::offset_t>(outcome.ip - 2)), 0x16CD) << "right after INT 16h";
+    EXPECT_EQ(fixture_word(*m, 0x104), 0) << "the program did not go on with a key";
+    EXPECT_FALSE(t1400::host_interrupt_pending());
+}
+
+// The first tick of the wait runs the stuck INT 1Ch hook on a run nested in the BIOS's wait.
+TEST(StopConditions, StopInsideAHookRaisedByTheBiosStopsTheProgramAroundIt) {
+    booted_machine m;
+    m->settings.instruction_budget = 100'000;
+    const std::vector<std::uint8_t> program = fixture_bytes("stuck_tick");
+    cpu_regs start = load_code(*m, program);
+    script_stdin(*m, {quiet_wait, quiet_wait, 'x'});
+    const run_outcome outcome = t1400::cpu_run_program(*m, start);
+    EXPECT_EQ(outcome.why, run_outcome::reason::budget);
+    EXPECT_EQ(outcome.cs, fixture_segment);
+    EXPECT_EQ(outcome.ip, 0x100 + program.size() - 2) << "in the hook's loop";
+    EXPECT_FALSE(t1400::cpu_running(*m));
+}
+
+TEST(StopConditions, ExceptionOfHostCodeLeavesTheCpuAndTheMachineRunsOn) {
+    booted_machine m;
+    cpu_regs start = load_fixture(*m, "wait_for_key");
+    m->host.read_stdin_byte = [](int) -> int { throw std::runtime_error("standard input broke"); };
+    EXPECT_THROW(t1400::cpu_run_program(*m, start), std::runtime_error);
+    EXPECT_FALSE(t1400::cpu_running(*m));
+
+    script_stdin(*m, {'k'});
+    cpu_regs again = load_fixture(*m, "wait_for_key");
+    EXPECT_EQ(t1400::cpu_run_program(*m, again).why, run_outcome::reason::halted);
+    EXPECT_EQ(fixture_word(*m, 0x104), 'k');
+}
+
+}  // namespace
