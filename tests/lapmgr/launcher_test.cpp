@@ -55,7 +55,9 @@ TEST_P(search_test, loads_the_first_candidate_found) {
     const search_case& c = GetParam();
     auto laptop = test_support::booted_laptop();
     t1400::machine& m = *laptop.machine;
-    for (const search_file& file : c.files) t1400::add_system_file(m, file.path, sample_bytes("KEEP27.COM"), file.attributes);
+    for (const search_file& file : c.files) {
+        t1400::add_system_file(m, file.path, sample_bytes("KEEP27.COM"), file.attributes);
+    }
     m.mem.write8(t1400::layout::dos_data_segment, t1400::layout::dos_current_drive, t1400::drive_a);
     t1400::drive_by_number(m, t1400::drive_a)->current_directory = c.current_directory;
     lapmgr_test::give_shell_environment(m, "PATH="s + c.path_variable + '\0');
@@ -119,6 +121,23 @@ INSTANTIATE_TEST_SUITE_P(
                     tail_case{"empty_parameter_ends_it", {"A", "", "B"}, " A"},
                     tail_case{"quoted_blank_inside_a_word", {"x y", "z"}, " x y z"}),
     [](const testing::TestParamInfo<tail_case>& info) { return std::string(info.param.name); });
+
+// DOS copies drive, name and extension of the two FCBs into the PSP at 5Ch and 6Ch.
+TEST(file_control_blocks, hold_the_first_two_parameters_as_file_names) {
+    auto laptop = test_support::booted_laptop();
+    t1400::machine& m = *laptop.machine;
+
+    test_support::run_lapmgr(m, {"LOAD_AND_INIT", "A:\\SAMPLES\\KEEP27.COM", "c:in.txt", "out", "third"});
+
+    const t1400::segment_t psp = lapmgr_test::upper_resident_psp(m);
+    ASSERT_NE(psp, 0);
+    const auto fcb_names = [&](std::uint16_t offset) {
+        std::string name;
+        for (std::uint16_t i = 0; i < 12; ++i) name.push_back(static_cast<char>(m.mem.read8(psp, offset + i)));
+        return name;
+    };
+    EXPECT_EQ(fcb_names(0x5C) + fcb_names(0x6C), "\x03IN      TXT\0OUT        "s);
+}
 
 // LAPMGR's environment holds one string; the block for A:\SAMPLES\ECHOTAIL.COM adds a zero, the
 // count word and the path with its zero: 27 bytes.
