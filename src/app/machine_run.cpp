@@ -26,7 +26,7 @@ int with_machine(const char* program, bool fresh, const std::function<int(t1400:
         } else if (image.load(*m) == t1400::image_found::absent) {
             t1400::cold_boot(*m);
         }
-        attach_host_console(*m);
+        host_console console(*m);
         equip_machine(*m);
         const int result = work(*m);
         image.save(*m);

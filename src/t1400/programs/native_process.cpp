@@ -47,10 +47,15 @@ bool handle_is_device(native_process& p, std::uint16_t handle) {
 }  // namespace
 
 void native_interrupt(native_process& p, std::uint8_t vector, cpu_regs& regs) {
+    // The frame an INT instruction of the program's code would push: DOS reads its caller's
+    // CS:IP there (exec's return address, INT 20h's PSP).
     regs.cs = p.code_segment;
     regs.ip = 0;
     regs.ss = p.data_segment;
-    regs.sp = p.stack_top;
+    regs.sp = static_cast<offset_t>(p.stack_top - 6);
+    p.m.mem.write16(regs.ss, regs.sp, regs.ip);
+    p.m.mem.write16(regs.ss, static_cast<offset_t>(regs.sp + 2), regs.cs);
+    p.m.mem.write16(regs.ss, static_cast<offset_t>(regs.sp + 4), 0x0202);
     raise_interrupt(p.m, vector, regs);
 }
 
