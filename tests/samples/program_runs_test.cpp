@@ -143,6 +143,7 @@ std::vector<scenario> scenarios() {
         {"hook15", {run(samples + "HOOK15.COM"), vectors_now(), run(samples + "ECHOTAIL.COM", " still here"),
                     run(fixtures + "EXECRC.COM", " " + fixtures + "EXIT5.COM"), run(fixtures + "INT20.COM")}},
         {"growres", {run(samples + "GROWRES.COM")}},
+        {"echotail", {run(samples + "ECHOTAIL.COM"), run(samples + "ECHOTAIL.COM", " two  blanks\tand a tab")}},
     };
 }
 
