@@ -1,0 +1,84 @@
+// Small pieces of machine memory for LAPMGR's arena tests: MCB chains in the upper 128K, the
+// PSPs and environments of their owners, and vectors hooked into their blocks.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "t1400/memory.h"
+
+namespace lapmgr_test {
+
+using t1400::segment_t;
+
+inline void write_mcb(t1400::memory& mem, segment_t at, char type, std::uint16_t owner,
+                      std::uint16_t size) {
+    mem.write8(at, 0, static_cast<std::uint8_t>(type));
+    mem.write16(at, 1, owner);
+    mem.write16(at, 3, size);
+}
+
+inline void write_bytes(t1400::memory& mem, segment_t segment, std::uint16_t offset,
+                        std::string_view bytes) {
+    for (char c : bytes) mem.write8(segment, offset++, static_cast<std::uint8_t>(c));
+}
+
+// A PSP as far as the memory map reads it. `tail_length` is the byte at 80h; `tail_bytes`
+// follow it from 81h as given (a well-formed tail ends in a carriage return).
+inline void write_psp(t1400::memory& mem, segment_t psp, segment_t environment,
+                      std::uint8_t tail_length, std::string_view tail_bytes) {
+    mem.write16(psp, 0x2C, environment);
+    mem.write8(psp, 0x80, tail_length);
+    write_bytes(mem, psp, 0x81, tail_bytes);
+}
+
+inline void write_psp(t1400::memory& mem, segment_t psp, segment_t environment,
+                      std::string_view tail) {
+    write_psp(mem, psp, environment, static_cast<std::uint8_t>(tail.size()), tail);
+    mem.write8(psp, static_cast<std::uint16_t>(0x81 + tail.size()), 0x0D);
+}
+
+// `strings` holds the NAME=value strings with their zero bytes and the closing zero byte;
+// the count word 1 and the program's path follow them.
+inline void write_environment(t1400::memory& mem, segment_t environment, std::string_view strings,
+                              std::string_view program_path) {
+    write_bytes(mem, environment, 0, strings);
+    const auto count_word = static_cast<std::uint16_t>(strings.size());
+    mem.write16(environment, count_word, 1);
+    write_bytes(mem, environment, static_cast<std::uint16_t>(count_word + 2), program_path);
+    mem.write8(environment, static_cast<std::uint16_t>(count_word + 2 + program_path.size()), 0);
+}
+
+inline void set_vector(t1400::memory& mem, std::uint8_t vector, segment_t segment,
+                       std::uint16_t offset) {
+    mem.write16(0, static_cast<std::uint16_t>(vector * 4), offset);
+    mem.write16(0, static_cast<std::uint16_t>(vector * 4 + 2), segment);
+}
+
+// A JMP FAR at segment:offset to the handler that `vector` has now.
+inline void write_jump_to_handler(t1400::memory& mem, std::uint8_t vector, segment_t segment,
+                                  std::uint16_t offset) {
+    const std::uint16_t old_offset = mem.read16(0, static_cast<std::uint16_t>(vector * 4));
+    const std::uint16_t old_segment = mem.read16(0, static_cast<std::uint16_t>(vector * 4 + 2));
+    mem.write8(segment, offset, 0xEA);
+    mem.write16(segment, static_cast<std::uint16_t>(offset + 1), old_offset);
+    mem.write16(segment, static_cast<std::uint16_t>(offset + 3), old_segment);
+}
+
+// Hooks `vector` the way a resident program does: its new handler at segment:offset jumps on
+// to the handler the vector had, so calls through it still reach DOS or the BIOS.
+inline void hook_vector(t1400::memory& mem, std::uint8_t vector, segment_t segment,
+                        std::uint16_t offset) {
+    write_jump_to_handler(mem, vector, segment, offset);
+    set_vector(mem, vector, segment, offset);
+}
+
+constexpr segment_t upper_arena = 0xDC00;
+constexpr segment_t upper_arena_end = 0xFC00;
+
+// The upper arena's last block: free from `at` to the end of the upper 128K.
+inline void write_free_rest(t1400::memory& mem, segment_t at) {
+    write_mcb(mem, at, 'Z', 0, static_cast<std::uint16_t>(upper_arena_end - at - 1));
+}
+
+}  // namespace lapmgr_test
