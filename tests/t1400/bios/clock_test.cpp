@@ -1,0 +1,92 @@
+// BIOS INT 1Ah: the real-time clock is the machine's clock; the tick count is the timer's,
+// with its midnight flag.
+#include "t1400/bios/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+
+#include "t1400/bios/timer.h"
+#include "t1400/cpu/guest_fixture.h"
+
+namespace {
+
+using namespace cpu_test_support;
+using namespace std::chrono;
+using t1400::cpu_regs;
+
+cpu_regs int1a(t1400::machine& m, std::uint16_t ax, std::uint16_t cx = 0, std::uint16_t dx = 0) {
+    cpu_regs r;
+    r.ax = ax;
+    r.cx = cx;
+    r.dx = dx;
+    r.set_carry(true);
+    t1400::bios_int1a(m, r);
+    return r;
+}
+
+// The machine's clock set to a local date and time (a second may pass while a test reads it).
+void set_machine_clock(t1400::machine& m, sys_days date, seconds time_of_day) {
+    const auto wanted = duration_cast<seconds>(date.time_since_epoch()) + time_of_day;
+    m.clock_offset_seconds = wanted.count() - static_cast<std::int64_t>(std::time(nullptr));
+}
+
+TEST(Clock, RealTimeClockReadsTheMachinesClockInBcd) {
+    booted_machine m;
+    set_machine_clock(*m, 2024y / February / 29, 13h + 45min + 10s);
+    const cpu_regs time = int1a(*m, 0x0200);
+    EXPECT_FALSE(time.carry_set());
+    EXPECT_EQ(time.cx, 0x1345);
+    EXPECT_TRUE(time.dh() == 0x10 || time.dh() == 0x11) << std::hex << int{time.dh()};
+    EXPECT_EQ(time.dl(), 0);
+    const cpu_regs date = int1a(*m, 0x0400);
+    EXPECT_FALSE(date.carry_set());
+    EXPECT_EQ(date.cx, 0x2024);
+    EXPECT_EQ(date.dx, 0x0229);
+}
+
+TEST(Clock, SettingTimeOrDateMovesTheMachinesClockAndLeavesTheOtherPart) {
+    booted_machine m;
+    set_machine_clock(*m, 2024y / February / 29, 13h + 45min + 10s);
+    EXPECT_FALSE(int1a(*m, 0x0300, 0x0830, 0x0000).carry_set());
+    EXPECT_FALSE(int1a(*m, 0x0500, 0x1999, 0x1231).carry_set());
+    const cpu_regs time = int1a(*m, 0x0200);
+    EXPECT_EQ(time.cx, 0x0830);
+    EXPECT_LE(time.dh(), 0x01);
+    const cpu_regs date = int1a(*m, 0x0400);
+    EXPECT_EQ(date.cx, 0x1999);
+    EXPECT_EQ(date.dx, 0x1231);
+}
+
+TEST(Clock, TickCountSetAndReadBack) {
+    booted_machine m;
+    int1a(*m, 0x0100, 0x0012, 0x3456);
+    const cpu_regs ticks = int1a(*m, 0x0000);
+    EXPECT_EQ(ticks.cx, 0x0012);
+    EXPECT_EQ(ticks.dx, 0x3456);
+    EXPECT_EQ(ticks.al(), 0);
+}
+
+TEST(Clock, TimerTickPastMidnightWrapsTheCountAndTheFlagIsReadOnce) {
+    booted_machine m;
+    int1a(*m, 0x0100, 0x0018, 0x00AF);  // the last tick of the day
+    cpu_regs tick;
+    t1400::bios_timer_tick(*m, tick);
+    const cpu_regs first = int1a(*m, 0x0000);
+    EXPECT_EQ(first.cx, 0);
+    EXPECT_EQ(first.dx, 0);
+    EXPECT_EQ(first.al(), 1);
+    EXPECT_EQ(int1a(*m, 0x0000).al(), 0);
+}
+
+TEST(Clock, TickCountFromTheClockCountsTicksSinceMidnight) {
+    booted_machine m;
+    set_machine_clock(*m, 2024y / March / 1, 12h);
+    t1400::set_ticks_from_clock(*m);
+    const std::uint32_t noon = t1400::ticks_per_day / 2;
+    EXPECT_GE(tick_count(*m), noon);
+    EXPECT_LE(tick_count(*m), noon + 19) << "within a second of noon";
+}
+
+}  // namespace
