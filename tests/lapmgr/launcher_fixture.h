@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "lapmgr/arena_fixture.h"
 #include "t1400/dos/arena.h"
 #include "t1400/dos/dos_vars.h"
 #include "t1400/machine.h"
@@ -20,18 +21,13 @@ inline void give_shell_environment(t1400::machine& m, std::string_view strings) 
     const t1400::segment_t shell = t1400::current_psp(m);
     const t1400::mcb_info last = t1400::arena_blocks(m.mem).blocks.back();
     const auto paragraphs = static_cast<std::uint16_t>((strings.size() + 1 + 15) / 16);
-    m.mem.write8(last.segment, 0, 'M');
-    m.mem.write16(last.segment, 1, shell);
-    m.mem.write16(last.segment, 3, paragraphs);
-    const auto rest = static_cast<t1400::segment_t>(last.segment + paragraphs + 1);
-    m.mem.write8(rest, 0, 'Z');
-    m.mem.write16(rest, 1, 0);
-    m.mem.write16(rest, 3, static_cast<std::uint16_t>(last.size - paragraphs - 1));
+    write_mcb(m.mem, last.segment, 'M', shell, paragraphs);
+    write_mcb(m.mem, static_cast<t1400::segment_t>(last.segment + paragraphs + 1), 'Z', 0,
+              static_cast<std::uint16_t>(last.size - paragraphs - 1));
 
     const auto environment = static_cast<t1400::segment_t>(last.segment + 1);
-    std::uint16_t offset = 0;
-    for (const char c : strings) m.mem.write8(environment, offset++, static_cast<std::uint8_t>(c));
-    m.mem.write8(environment, offset, 0);
+    write_bytes(m.mem, environment, 0, strings);
+    m.mem.write8(environment, static_cast<std::uint16_t>(strings.size()), 0);
     m.mem.write16(shell, 0x2C, environment);
 }
 

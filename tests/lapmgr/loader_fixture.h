@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lapmgr/arena_fixture.h"
 #include "t1400/dos/arena.h"
 #include "t1400/dos/dos_vars.h"
 #include "t1400/machine.h"
@@ -65,13 +66,10 @@ inline void place_at_top(t1400::machine& m, const std::vector<top_block>& blocks
     const t1400::segment_t free_block = t1400::arena_blocks(m.mem).blocks.back().segment;
     unsigned taken = 0;
     for (const top_block& block : blocks) taken += block.size + 1u;
-    m.mem.write8(free_block, 0, 'M');
-    m.mem.write16(free_block, 3, static_cast<std::uint16_t>(detail::low_memory_top - free_block - 1 - taken));
+    write_mcb(m.mem, free_block, 'M', 0, static_cast<std::uint16_t>(detail::low_memory_top - free_block - 1 - taken));
     auto at = static_cast<t1400::segment_t>(detail::low_memory_top - taken);
     for (std::size_t i = 0; i < blocks.size(); ++i) {
-        m.mem.write8(at, 0, i + 1 == blocks.size() ? 'Z' : 'M');
-        m.mem.write16(at, 1, blocks[i].owner);
-        m.mem.write16(at, 3, blocks[i].size);
+        write_mcb(m.mem, at, i + 1 == blocks.size() ? 'Z' : 'M', blocks[i].owner, blocks[i].size);
         at = static_cast<t1400::segment_t>(at + blocks[i].size + 1);
     }
 }

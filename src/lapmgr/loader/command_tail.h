@@ -1,7 +1,7 @@
 // The DOS command tail that a launched program receives: its parameters, each after one blank.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <string>
 
 namespace lapmgr {
