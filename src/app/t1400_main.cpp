@@ -15,7 +15,7 @@ namespace {
 constexpr const char* usage =
     "usage: t1400 COMMAND\n"
     "  reset               cold-boot the laptop (its memory starts afresh)\n"
-    "  info                the machine's settings and where its image is\n"
+    "  info                the machine's settings, where its image is, backlight and clock\n"
     "  blocks              the memory control blocks of DOS's arena\n"
     "  screen              the text on the laptop's screen\n"
     "  prompt              the DOS prompt (command lines from standard input; EXIT ends it)\n"
@@ -54,6 +54,8 @@ int main(int argc, char** argv) {
     if (command == "info" && rest.empty()) {
         return app::with_machine("t1400", false, [](t1400::machine& m) {
             std::fputs(t1400::describe_settings(m.settings).c_str(), stdout);
+            std::printf("backlight: %s (port FAh = %02Xh)\n", (m.backlight_port & 0x08) ? "on" : "off", m.backlight_port);
+            std::printf("clock: %+lld s from the host's\n", static_cast<long long>(m.clock_offset_seconds));
             return 0;
         });
     }

@@ -1,0 +1,97 @@
+// The two host commands as a user runs them: one image file carried from run to run.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "support/golden.h"
+
+namespace {
+
+struct command_result {
+    std::string out;
+    int exit_code = -1;
+};
+
+class front_end : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/t1400-front-XXXXXX";
+        folder_ = ::mkdtemp(pattern);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string image() const { return folder_ + "/machine.img"; }
+
+    // Runs a shell command line with the test's image and drive C:, standard error kept apart.
+    command_result run(const std::string& command) const {
+        const std::string line = "cd " + folder_ + " && T1400_IMAGE=" + image() + " T1400_DRIVE_C=" + folder_ + " " + command +
+                                 " 2>" + folder_ + "/stderr.txt";
+        command_result result;
+        FILE* pipe = ::popen(line.c_str(), "r");
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.out.append(buffer, n);
+        const int status = ::pclose(pipe);
+        result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
+    }
+    std::string error_output() const { return test_support::read_file(folder_ + "/stderr.txt"); }
+
+    std::string folder_;
+};
+
+const std::string lapmgr = LAPMGR_BINARY;
+const std::string t1400_binary = T1400_BINARY;
+
+TEST_F(front_end, a_resident_program_outlives_the_run_that_loaded_it) {
+    ASSERT_EQ(run(lapmgr + " LOAD_AND_INIT 'A:\\SAMPLES\\CLOCK.COM'").exit_code, 0);
+    const command_result map = run(lapmgr + " map");
+    EXPECT_EQ(map.exit_code, 0);
+    test_support::expect_golden(map.out, "app/golden/map_after_clock.txt");
+    const command_result blocks = run(t1400_binary + " blocks");
+    test_support::expect_golden(blocks.out, "app/golden/blocks_after_map.txt");
+}
+
+TEST_F(front_end, a_shell_started_by_load_sees_both_arenas_through_the_bridge) {
+    const command_result run_shell = run("printf 'LAPMGR MAP\\r\\nEXIT\\r\\n' | " + lapmgr + " LOAD COMMAND.COM");
+    EXPECT_EQ(run_shell.exit_code, 0);
+    test_support::expect_golden(run_shell.out, "app/golden/shell_under_load.txt");
+}
+
+TEST_F(front_end, a_command_line_too_long_for_dos_runs_nothing) {
+    const command_result result = run(lapmgr + " LOAD " + std::string(130, 'x'));
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(error_output(), "lapmgr: the command line is too long for DOS (at most 126 characters after LAPMGR)\n");
+    EXPECT_FALSE(std::filesystem::exists(image()));
+}
+
+TEST_F(front_end, a_damaged_image_is_reported_and_kept) {
+    ASSERT_EQ(run(lapmgr + " BLOFF").exit_code, 0);
+    {
+        FILE* file = std::fopen(image().c_str(), "r+b");
+        std::fseek(file, 5000, SEEK_SET);
+        std::fputc(0x42, file);
+        std::fclose(file);
+    }
+    const std::string damaged = test_support::read_file(image());
+    const command_result result = run(lapmgr + " MAP");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(error_output().find("is damaged"), std::string::npos) << error_output();
+    EXPECT_EQ(test_support::read_file(image()), damaged);
+    ASSERT_EQ(run(t1400_binary + " reset").exit_code, 0);
+    EXPECT_EQ(run(lapmgr + " MAP").exit_code, 0);
+}
+
+TEST_F(front_end, the_backlight_state_is_kept_between_runs) {
+    ASSERT_EQ(run(lapmgr + " BLOFF extra words").exit_code, 0);
+    EXPECT_NE(run(t1400_binary + " info").out.find("backlight: off"), std::string::npos);
+    ASSERT_EQ(run(lapmgr + " blon").exit_code, 0);
+    EXPECT_NE(run(t1400_binary + " info").out.find("backlight: on"), std::string::npos);
+}
+
+}  // namespace

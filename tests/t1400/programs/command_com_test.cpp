@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "support/golden.h"
+#include "support/lapmgr_harness.h"
+#include "t1400/session.h"
+
+namespace {
+
+// The primary shell fed from a pipe: each byte of `script` once, then the end of input.
+std::string run_prompt(t1400::machine& m, const std::string& script) {
+    std::size_t at = 0;
+    m.host.read_stdin_byte = [&](int) { return at < script.size() ? static_cast<unsigned char>(script[at++]) : t1400::stdin_end; };
+    std::string out;
+    m.host.write_stdout = [&](std::string_view bytes) { out.append(bytes); };
+    t1400::run_shell_prompt(m);
+    return out;
+}
+
+TEST(command_com, runs_internal_commands_and_programs_from_a_pipe) {
+    auto laptop = test_support::booted_laptop();
+    const std::string out = run_prompt(*laptop.machine,
+                                       "VER\r\n"
+                                       "ECHO hello there\r\n"
+                                       "SET\r\n"
+                                       "PATH A:\\SAMPLES\r\n"
+                                       "SET TOOLS=c:\\bin\r\n"
+                                       "SET\r\n"
+                                       "CD SAMPLES\r\n"
+                                       "CD\r\n"
+                                       "CD \\\r\n"
+                                       "ECHOTAIL one  two\r\n"
+                                       "NOSUCH\r\n"
+                                       "X:\r\n"
+                                       "EXIT\r\n"
+                                       "VER\r\n");
+    test_support::expect_golden(out, "t1400/programs/golden/prompt_session.txt");
+}
+
+TEST(command_com, ends_at_the_end_of_its_input) {
+    auto laptop = test_support::booted_laptop();
+    EXPECT_EQ(run_prompt(*laptop.machine, "VER"), "A>\r\nMS-DOS Version 3.30\r\n\r\n\r\nA>");
+}
+
+TEST(command_com, started_as_a_program_ends_with_exit_and_frees_its_memory) {
+    auto laptop = test_support::booted_laptop();
+    t1400::machine& m = *laptop.machine;
+    std::size_t at = 0;
+    const std::string script = "SAMPLES\\ECHOTAIL inner\r\nEXIT\r\n";
+    m.host.read_stdin_byte = [&](int) { return at < script.size() ? static_cast<unsigned char>(script[at++]) : t1400::stdin_end; };
+    const int code = t1400::run_from_shell(m, "A:\\COMMAND.COM", "");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(at, script.size());
+    test_support::expect_golden(*laptop.captured, "t1400/programs/golden/child_shell.txt");
+    EXPECT_EQ(m.mem.read16(0x0E6D, 1), 0);  // the child's environment block is free again
+}
+
+}  // namespace
