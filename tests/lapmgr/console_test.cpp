@@ -18,25 +18,32 @@ void set_video_mode(t1400::machine& m, std::uint8_t mode) {
     t1400::raise_interrupt(m, 0x10, regs);
 }
 
-// A graphics mode gives way to 80 x 25 colour text before anything is printed.
-TEST(console, leaves_a_graphics_mode_for_colour_text) {
+struct mode_case {
+    std::uint8_t mode_before;
+    std::uint8_t mode_after;
+    const char* golden;
+};
+
+void PrintTo(const mode_case& c, std::ostream* os) { *os << "mode " << int{c.mode_before}; }
+
+class video_mode_test : public testing::TestWithParam<mode_case> {};
+
+TEST_P(video_mode_test, is_text_before_anything_is_printed) {
     auto laptop = test_support::booted_laptop(true);
-    set_video_mode(*laptop.machine, 0x04);
+    set_video_mode(*laptop.machine, GetParam().mode_before);
     test_support::run_lapmgr(*laptop.machine, {"BLON"});
-    EXPECT_EQ(laptop.machine->mem.read8(bios_data_segment, bda_video_mode), 0x03);
-    test_support::expect_golden(test_support::screen_text(*laptop.machine),
-                                "lapmgr/golden/banner_screen.txt");
+    EXPECT_EQ(laptop.machine->mem.read8(bios_data_segment, bda_video_mode), GetParam().mode_after);
+    test_support::expect_golden(test_support::screen_text(*laptop.machine), GetParam().golden);
 }
 
-// A 40-column text mode stays: every 80-column row of the banner takes two screen rows.
-TEST(console, keeps_a_40_column_text_mode) {
-    auto laptop = test_support::booted_laptop(true);
-    set_video_mode(*laptop.machine, 0x01);
-    test_support::run_lapmgr(*laptop.machine, {"BLON"});
-    EXPECT_EQ(laptop.machine->mem.read8(bios_data_segment, bda_video_mode), 0x01);
-    test_support::expect_golden(test_support::screen_text(*laptop.machine),
-                                "lapmgr/golden/banner_screen_40_columns.txt");
-}
+// A graphics mode gives way to 80 x 25 colour text; a 40-column text mode stays, and every
+// 80-column row of the banner takes two screen rows.
+INSTANTIATE_TEST_SUITE_P(
+    modes, video_mode_test,
+    testing::Values(mode_case{0x04, 0x03, "lapmgr/golden/banner_screen.txt"},
+                    mode_case{0x06, 0x03, "lapmgr/golden/banner_screen.txt"},
+                    mode_case{0x07, 0x07, "lapmgr/golden/banner_screen.txt"},
+                    mode_case{0x01, 0x01, "lapmgr/golden/banner_screen_40_columns.txt"}));
 
 // The screen is blanked with the attribute under the cursor at start-up, without blink.
 TEST(console, blanks_with_the_attribute_under_the_cursor) {

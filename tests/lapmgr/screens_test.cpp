@@ -1,6 +1,9 @@
 // The fixed screens: usage, banner, error listing, on standard output and on the display.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "support/golden.h"
 #include "support/lapmgr_harness.h"
 
@@ -9,47 +12,37 @@ namespace {
 using test_support::booted_laptop;
 using test_support::expect_golden;
 using test_support::run_lapmgr;
-using test_support::screen_text;
 
-TEST(usage_screen, is_shown_without_a_command_word) {
+struct screen_case {
+    std::vector<std::string> words;
+    std::string golden;  // <golden>.txt: standard output; <golden>_screen.txt: the display after
+};
+
+void PrintTo(const screen_case& c, std::ostream* os) { *os << c.golden; }
+
+class fixed_screen_test : public testing::TestWithParam<screen_case> {};
+
+TEST_P(fixed_screen_test, goes_to_standard_output) {
     auto laptop = booted_laptop();
-    const auto result = run_lapmgr(*laptop.machine, {});
+    const auto result = run_lapmgr(*laptop.machine, GetParam().words);
     EXPECT_EQ(result.exit_code, 0);
-    expect_golden(result.out, "lapmgr/golden/usage.txt");
+    expect_golden(result.out, "lapmgr/golden/" + GetParam().golden + ".txt");
 }
 
-TEST(usage_screen, fills_the_top_22_rows_of_the_display) {
+TEST_P(fixed_screen_test, shows_on_the_display) {
     auto laptop = booted_laptop(true);
-    run_lapmgr(*laptop.machine, {});
-    expect_golden(screen_text(*laptop.machine), "lapmgr/golden/usage_screen.txt");
+    run_lapmgr(*laptop.machine, GetParam().words);
+    expect_golden(test_support::screen_text(*laptop.machine),
+                  "lapmgr/golden/" + GetParam().golden + "_screen.txt");
 }
 
-// BLON prints nothing of its own, so its output is the banner alone.
-TEST(banner, precedes_a_command) {
-    auto laptop = booted_laptop();
-    const auto result = run_lapmgr(*laptop.machine, {"BLON"});
-    EXPECT_EQ(result.exit_code, 0);
-    expect_golden(result.out, "lapmgr/golden/banner.txt");
-}
-
-TEST(banner, fills_the_top_three_rows_of_the_display) {
-    auto laptop = booted_laptop(true);
-    run_lapmgr(*laptop.machine, {"BLON"});
-    expect_golden(screen_text(*laptop.machine), "lapmgr/golden/banner_screen.txt");
-}
-
-TEST(error_listing, lists_the_catalogue_after_the_banner) {
-    auto laptop = booted_laptop();
-    const auto result = run_lapmgr(*laptop.machine, {"ERRMSG"});
-    EXPECT_EQ(result.exit_code, 0);
-    expect_golden(result.out, "lapmgr/golden/errmsg.txt");
-}
-
-// The listing clears the banner away: the header is on the display's first row.
-TEST(error_listing, starts_on_a_cleared_display) {
-    auto laptop = booted_laptop(true);
-    run_lapmgr(*laptop.machine, {"ERRMSG"});
-    expect_golden(screen_text(*laptop.machine), "lapmgr/golden/errmsg_screen.txt");
-}
+// The usage screen for no command word; the banner alone for BLON, which prints nothing of its
+// own; the error catalogue, whose clear removes the banner from the display.
+INSTANTIATE_TEST_SUITE_P(screens, fixed_screen_test,
+                         testing::Values(screen_case{{}, "usage"}, screen_case{{"BLON"}, "banner"},
+                                         screen_case{{"ERRMSG"}, "errmsg"}),
+                         [](const testing::TestParamInfo<screen_case>& info) {
+                             return info.param.golden;
+                         });
 
 }  // namespace
