@@ -201,11 +201,11 @@ run_outcome outcome_at(run_outcome::reason why, segment_t cs, offset_t ip, std::
     return run_outcome{why, cs, ip, std::move(detail)};
 }
 
-// Where the guest is: at an entry point or the return trap, the code that called it.
+// Where the guest is: at an entry point, the code that called it (from the IRET frame).
 run_outcome outcome_here(const run_context& run, run_outcome::reason why, std::string detail = {}) {
     const x86emu_t& emu = *run.emu;
     const linear_t at = (emu.x86.R_CS_BASE + emu.x86.R_IP) & (memory_size - 1);
-    if (!entry_point_at(at) && at != return_trap) return outcome_at(why, emu.x86.R_CS, emu.x86.R_IP, std::move(detail));
+    if (!entry_point_at(at)) return outcome_at(why, emu.x86.R_CS, emu.x86.R_IP, std::move(detail));
     const memory& mem = run.m.mem;
     return outcome_at(why, mem.read16(emu.x86.R_SS, static_cast<offset_t>(emu.x86.R_SP + 2)),
                       mem.read16(emu.x86.R_SS, emu.x86.R_SP), std::move(detail));
