@@ -71,14 +71,16 @@ fcb_name pattern_in_dta(const machine& m, linear_t at) {
     return pattern;
 }
 
-// The next entry after `previous` (or from the start) that the DTA's search asks for.
-void search_on(machine& m, cpu_regs& r, const std::vector<directory_entry>& entries, std::size_t from) {
+// The first entry from `from` on that the DTA's search asks for.
+void search_on(machine& m, cpu_regs& r, directory_listing& listing, std::size_t from) {
     const linear_t at = current_dta(m);
     const fcb_name pattern = pattern_in_dta(m, at);
     const std::uint8_t search_attributes = m.mem.read8(at + dta::search_attributes);
-    for (std::size_t i = from; i < entries.size() && i < after_device; ++i) {
-        if (!eligible(entries[i], search_attributes) || !fcb_matches(pattern, entries[i].name)) continue;
-        write_match(m, at, static_cast<std::uint16_t>(i), entries[i]);
+    for (std::size_t i = from; i < listing.size() && i < after_device; ++i) {
+        if (!fcb_matches(pattern, listing.name(i))) continue;
+        const directory_entry* entry = listing.entry(i);
+        if (!entry || !eligible(*entry, search_attributes)) continue;
+        write_match(m, at, static_cast<std::uint16_t>(i), *entry);
         return succeed(r);
     }
     fail(r, dos_error::no_more_files);
@@ -114,10 +116,12 @@ void find_first(machine& m, cpu_regs& r) {
     // A search for volume labels alone looks in the root, whatever the path says.
     const bool labels_only = (search_attributes & ~always_eligible) == attribute::volume_label;
     const std::vector<std::string> directories = labels_only ? std::vector<std::string>{} : path->directories;
-    const auto entries = list_directory(m, path->drive, directories);
-    if (!entries.ok()) return fail(r, dos_error::path_not_found);
+    auto listing = list_directory(m, path->drive, directories);
+    if (!listing.ok()) return fail(r, dos_error::path_not_found);
     m.mem.write16(at + dta::directory_number, directory_number(*drive_by_number(m, path->drive), directories));
-    search_on(m, r, *entries, 0);
+    const auto kept = std::make_shared<directory_listing>(std::move(*listing));
+    m.drives.last_search = {path->drive, directory_text(directories), kept};
+    search_on(m, r, *kept, 0);
 }
 
 void find_next(machine& m, cpu_regs& r) {
@@ -128,11 +132,16 @@ void find_next(machine& m, cpu_regs& r) {
     const std::uint16_t number = m.mem.read16(at + dta::directory_number);
     if (!drive || previous == after_device || number > drive->searched_directories.size())
         return fail(r, dos_error::no_more_files);
-    std::vector<std::string> directories;
-    if (number > 0) directories = directories_of_text(drive->searched_directories[number - 1u]);
-    const auto entries = list_directory(m, drive->number, directories);
-    if (!entries.ok()) return fail(r, dos_error::no_more_files);
-    search_on(m, r, *entries, std::size_t{previous} + 1);
+    const std::string directory = number == 0 ? std::string() : drive->searched_directories[number - 1u];
+    const search_cache& last = m.drives.last_search;
+    std::shared_ptr<directory_listing> listing = last.listing;
+    if (!listing || last.drive != drive->number || last.directory != directory || !listing->current()) {
+        auto fresh = list_directory(m, drive->number, directories_of_text(directory));
+        if (!fresh.ok()) return fail(r, dos_error::no_more_files);
+        listing = std::make_shared<directory_listing>(std::move(*fresh));
+        m.drives.last_search = {drive->number, directory, listing};
+    }
+    search_on(m, r, *listing, std::size_t{previous} + 1);
 }
 
 }  // namespace t1400::file_functions

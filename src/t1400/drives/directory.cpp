@@ -1,5 +1,7 @@
 #include "t1400/drives/directory.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <ctime>
 
@@ -30,9 +32,13 @@ dos_result<host_location> locate_on_host(const machine& m, const dos_path& path,
     if (!directory.ok()) return dos_failure{directory.error()};
     const auto name = component_to_fcb(path.name, false);
     if (!name || path.name == "." || path.name == "..") return dos_failure{bad_name_error};
-    host_location location{std::move(*directory), *name, std::nullopt};
-    for (directory_entry& entry : list_host_directory(location.directory, !path.directories.empty()))
-        if (entry.name == *name) location.entry = std::move(entry);
+    auto entry = find_host_entry(*directory, *name);
+    return host_location{std::move(*directory), *name, std::move(entry)};
+}
+
+dos_result<host_location> locate_existing_on_host(const machine& m, const dos_path& path) {
+    auto location = locate_on_host(m, path, dos_error::file_not_found);
+    if (location.ok() && !location->entry) return dos_failure{dos_error::file_not_found};
     return location;
 }
 
@@ -44,6 +50,34 @@ dos_result<const system_file*> locate_on_system_drive(const machine& m, const do
     const system_file* file = name ? system_file_at(m.drives, path.directories, *name) : nullptr;
     if (!file) return dos_failure{dos_error::file_not_found};
     return file;
+}
+
+std::int64_t modification_ns(const host_directory& directory) {
+    struct stat status{};
+    if (::fstat(directory.fd(), &status) != 0) return -1;
+    return std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec;
+}
+
+// The listing of a search going on in the path's directory, if it is still up to date.
+directory_listing* search_in(machine& m, const dos_path& path) {
+    search_cache& last = m.drives.last_search;
+    if (!last.listing || last.drive != path.drive || last.directory != directory_text(path.directories)) return nullptr;
+    return last.listing->current() ? last.listing.get() : nullptr;
+}
+
+// A change to an existing entry: A: refuses it, C: makes it with `change`.
+template <typename Change>
+std::uint16_t change_entry(machine& m, const dos_path& path, bool removes, Change change) {
+    if (path.drive == drive_a) {
+        const auto entry = find_entry(m, path);
+        return entry.ok() ? dos_error::access_denied : entry.error();
+    }
+    auto location = locate_existing_on_host(m, path);
+    if (!location.ok()) return location.error();
+    directory_listing* search = search_in(m, path);
+    const std::uint16_t error = change(location->directory, *location->entry);
+    if (search && !error) search->changed_by_dos(location->name, removes ? std::string() : location->entry->host_name);
+    return error;
 }
 
 }  // namespace
@@ -116,28 +150,62 @@ std::vector<std::string> directories_of_text(std::string_view text) {
     return components;
 }
 
-dos_result<std::vector<directory_entry>> list_directory(machine& m, std::uint8_t drive,
-                                                        const std::vector<std::string>& directories) {
+directory_listing::directory_listing(std::vector<directory_entry> entries, std::shared_ptr<const host_directory> host)
+    : entries_(std::move(entries)), host_(std::move(host)) {
+    for (const directory_entry& entry : entries_)
+        details_.push_back(host_ && !entry.host_name.empty() ? details::pending : details::present);
+    if (host_) host_changed_ns_ = modification_ns(*host_);
+}
+
+bool directory_listing::current() const { return !host_ || modification_ns(*host_) == host_changed_ns_; }
+
+void directory_listing::changed_by_dos(const fcb_name& name, const std::string& host_name) {
+    const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const directory_entry& e) { return e.name == name; });
+    const auto index = static_cast<std::size_t>(found - entries_.begin());
+    if (found == entries_.end() && !host_name.empty()) {
+        entries_.push_back({name, 0, 0, 0, 0, host_name});
+        details_.push_back(details::pending);
+    } else if (found != entries_.end()) {
+        found->host_name = host_name;
+        details_[index] = host_name.empty() ? details::gone : details::pending;
+    }
+    host_changed_ns_ = modification_ns(*host_);
+}
+
+const directory_entry* directory_listing::entry(std::size_t index) {
+    if (details_[index] == details::pending) {
+        auto whole = host_entry_details(*host_, entries_[index]);
+        details_[index] = whole ? details::present : details::gone;
+        if (whole) entries_[index] = std::move(*whole);
+    }
+    return details_[index] == details::present ? &entries_[index] : nullptr;
+}
+
+dos_result<directory_listing> list_directory(machine& m, std::uint8_t drive, const std::vector<std::string>& directories) {
     if (drive == drive_a) {
         auto entries = list_system_directory(m.drives, directories);
         if (!entries) return dos_failure{dos_error::path_not_found};
-        return std::move(*entries);
+        return directory_listing(std::move(*entries), nullptr);
     }
     if (drive != drive_c) return dos_failure{dos_error::path_not_found};
-    auto directory = open_host_directory(host_root(m), directories);
-    if (!directory.ok()) return dos_failure{directory.error()};
-    return list_host_directory(*directory, !directories.empty());
+    auto opened = open_host_directory(host_root(m), directories);
+    if (!opened.ok()) return dos_failure{opened.error()};
+    auto directory = std::make_shared<const host_directory>(std::move(*opened));
+    std::vector<directory_entry> entries = directories.empty() ? std::vector<directory_entry>{} : host_dot_entries(*directory);
+    std::vector<directory_entry> named = list_host_names(*directory);
+    std::move(named.begin(), named.end(), std::back_inserter(entries));
+    return directory_listing(std::move(entries), std::move(directory));
 }
 
 dos_result<directory_entry> find_entry(machine& m, const dos_path& path) {
     if (path.name.empty()) return dos_failure{dos_error::path_not_found};
-    auto entries = list_directory(m, path.drive, path.directories);
-    if (!entries.ok()) return dos_failure{entries.error()};
+    auto listing = list_directory(m, path.drive, path.directories);
+    if (!listing.ok()) return dos_failure{listing.error()};
     const auto name = component_to_fcb(path.name, false);
-    const auto found = std::find_if(entries->begin(), entries->end(),
-                                    [&](const directory_entry& entry) { return name && entry.name == *name; });
-    if (found == entries->end()) return dos_failure{dos_error::file_not_found};
-    return *found;
+    for (std::size_t i = 0; name && i < listing->size(); ++i)
+        if (listing->name(i) == *name)
+            if (const directory_entry* entry = listing->entry(i)) return *entry;
+    return dos_failure{dos_error::file_not_found};
 }
 
 dos_result<std::shared_ptr<open_file_data>> open_file(machine& m, const dos_path& path, access_mode mode) {
@@ -147,9 +215,8 @@ dos_result<std::shared_ptr<open_file_data>> open_file(machine& m, const dos_path
         if (mode != access_mode::read) return dos_failure{dos_error::access_denied};
         return system_open_file((*file)->bytes);
     }
-    auto location = locate_on_host(m, path, dos_error::file_not_found);
+    auto location = locate_existing_on_host(m, path);
     if (!location.ok()) return dos_failure{location.error()};
-    if (!location->entry) return dos_failure{dos_error::file_not_found};
     return open_host_file(location->directory, *location->entry, mode);
 }
 
@@ -161,30 +228,22 @@ dos_result<std::shared_ptr<open_file_data>> create_file(machine& m, const dos_pa
     }
     auto location = locate_on_host(m, path, dos_error::path_not_found);
     if (!location.ok()) return dos_failure{location.error()};
-    return create_host_file(location->directory, location->name, location->entry ? &*location->entry : nullptr,
-                            attributes);
+    directory_listing* search = search_in(m, path);
+    auto file = create_host_file(location->directory, location->name, location->entry ? &*location->entry : nullptr,
+                                 attributes);
+    if (search && file.ok())
+        search->changed_by_dos(location->name, location->entry ? location->entry->host_name : fcb_to_text(location->name));
+    return file;
 }
 
 std::uint16_t delete_file(machine& m, const dos_path& path) {
-    if (path.drive == drive_a) {
-        const auto file = locate_on_system_drive(m, path);
-        return file.ok() ? dos_error::access_denied : file.error();
-    }
-    auto location = locate_on_host(m, path, dos_error::file_not_found);
-    if (!location.ok()) return location.error();
-    if (!location->entry) return dos_error::file_not_found;
-    return delete_host_file(location->directory, *location->entry);
+    return change_entry(m, path, true, delete_host_file);
 }
 
 std::uint16_t set_file_attributes(machine& m, const dos_path& path, std::uint8_t attributes) {
-    if (path.drive == drive_a) {
-        const auto entry = find_entry(m, path);
-        return entry.ok() ? dos_error::access_denied : entry.error();
-    }
-    auto location = locate_on_host(m, path, dos_error::file_not_found);
-    if (!location.ok()) return location.error();
-    if (!location->entry) return dos_error::file_not_found;
-    return set_host_attributes(location->directory, *location->entry, attributes);
+    return change_entry(m, path, false, [&](const host_directory& directory, const directory_entry& entry) {
+        return set_host_attributes(directory, entry, attributes);
+    });
 }
 
 }  // namespace t1400

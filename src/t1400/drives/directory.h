@@ -56,12 +56,39 @@ dos_result<dos_path> parse_dos_path(const machine& m, std::string_view text);
 std::string directory_text(const std::vector<std::string>& directories);
 std::vector<std::string> directories_of_text(std::string_view text);
 
-// The entries of a directory in the order find returns them; "." and ".." first outside the
-// root. Error 3 when the directory does not exist.
-dos_result<std::vector<directory_entry>> list_directory(machine& m, std::uint8_t drive,
-                                                        const std::vector<std::string>& directories);
+class host_directory;
 
-// The entry that a path without wildcards names, with its directory's listing. Error 2 when the
+// A directory's entries in the order find returns them; "." and ".." first outside the root.
+// The names come at once; the rest of a host entry is read when first asked for, so that a
+// search reads no more of a large folder than the names its pattern matches.
+class directory_listing {
+public:
+    // Entries with a host name are read from `host` when asked for; the others are complete.
+    directory_listing(std::vector<directory_entry> entries, std::shared_ptr<const host_directory> host);
+
+    std::size_t size() const { return entries_.size(); }
+    const fcb_name& name(std::size_t index) const { return entries_[index].name; }
+    // The whole entry; null when it has gone from the host folder since it was listed.
+    const directory_entry* entry(std::size_t index);
+    // False once the host directory has had entries added, removed or renamed by others than DOS.
+    bool current() const;
+    // DOS changed the entry `name`: it now has `host_name`, or is removed when that is empty.
+    // A removed entry keeps its place as a gap and a new one comes last, as in DOS's directory
+    // slots, so that a search deleting what it finds goes on where it was.
+    void changed_by_dos(const fcb_name& name, const std::string& host_name);
+
+private:
+    enum class details : std::uint8_t { pending, present, gone };
+    std::vector<directory_entry> entries_;
+    std::vector<details> details_;
+    std::shared_ptr<const host_directory> host_;  // drive C: only
+    std::int64_t host_changed_ns_ = 0;            // the directory's modification time when listed
+};
+
+// Error 3 when the directory does not exist.
+dos_result<directory_listing> list_directory(machine& m, std::uint8_t drive, const std::vector<std::string>& directories);
+
+// The entry that a path without wildcards names. Error 2 when the
 // directory exists but the name does not, 3 when the directory does not exist.
 dos_result<directory_entry> find_entry(machine& m, const dos_path& path);
 

@@ -32,10 +32,21 @@ struct dos_drive {
     std::vector<std::string> searched_directories;
 };
 
+class directory_listing;
+
+// The listing the last find read, for the finds next that go on in the same directory: a
+// large host folder is then read once per search rather than once per entry found.
+struct search_cache {
+    std::uint8_t drive = 0;
+    std::string directory;
+    std::shared_ptr<directory_listing> listing;
+};
+
 struct drive_state {
     dos_drive a{drive_a, true, {}, {}};
     dos_drive c{drive_c, false, {}, {}};
     std::vector<system_file> system_files;  // A:'s contents, in the order they were added
+    search_cache last_search;  // dropped by every change DOS makes to a directory
 };
 
 // The drive with DOS number `number` (0 = A), or null if the laptop has none.

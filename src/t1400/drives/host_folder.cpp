@@ -33,32 +33,10 @@ std::string entry_path(const host_directory& directory, const std::string& host_
 
 std::uint16_t error_of_errno(int error) { return error == ENOENT ? dos_error::file_not_found : dos_error::access_denied; }
 
-std::optional<directory_entry> entry_of(const host_directory& directory, const std::string& host_name) {
-    const auto dos_name = dos_name_of_host_name(host_name);
-    if (!dos_name) return std::nullopt;
-    struct stat status{};
-    if (::fstatat(directory.fd(), host_name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-    const bool is_directory = S_ISDIR(status.st_mode);
-    if (!is_directory && !S_ISREG(status.st_mode)) return std::nullopt;
-    directory_entry entry;
-    entry.name = *component_to_fcb(*dos_name, false);
-    entry.host_name = host_name;
-    entry.attributes = read_dosattrib(entry_path(directory, host_name)).value_or(0) & bits_in_dosattrib;
-    if (is_directory) entry.attributes |= attribute::directory;
-    else if ((status.st_mode & S_IWUSR) == 0) entry.attributes |= attribute::read_only;
-    entry.size = is_directory ? 0 : static_cast<std::uint32_t>(std::min<off_t>(status.st_size, 0xFFFFFFFF));
-    stamp_entry(entry, status.st_mtime);
-    return entry;
-}
+// A kind of host entry that could be part of the drive; an unknown kind is told by its status later.
+bool may_be_file_or_directory(unsigned char type) { return type == DT_REG || type == DT_DIR || type == DT_UNKNOWN; }
 
-directory_entry dot_entry(const char* name, std::time_t when) {
-    directory_entry entry;
-    entry.name = *component_to_fcb(name, false);
-    entry.attributes = attribute::directory;
-    stamp_entry(entry, when);
-    return entry;
-}
-
+// Host names in byte order, of the kinds that may be part of the drive.
 std::vector<std::string> host_names(const host_directory& directory) {
     std::vector<std::string> names;
     const int copy = ::openat(directory.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -68,10 +46,19 @@ std::vector<std::string> host_names(const host_directory& directory) {
         ::close(copy);
         return names;
     }
-    while (const dirent* item = ::readdir(listing)) names.emplace_back(item->d_name);
+    while (const dirent* item = ::readdir(listing))
+        if (may_be_file_or_directory(item->d_type)) names.emplace_back(item->d_name);
     ::closedir(listing);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+directory_entry dot_entry(const char* name, std::time_t when) {
+    directory_entry entry;
+    entry.name = *component_to_fcb(name, false);
+    entry.attributes = attribute::directory;
+    stamp_entry(entry, when);
+    return entry;
 }
 
 // Hidden, system and archive into user.DOSATTRIB; read-only is written there too, as Samba
@@ -129,31 +116,54 @@ dos_result<host_directory> open_host_directory(const std::string& root, const st
     for (const std::string& component : directories) {
         if (fd < 0) break;
         const host_directory current(fd);
-        const auto wanted = component_to_fcb(component, false);
-        const std::vector<directory_entry> entries = list_host_directory(current, false);
-        const auto found = std::find_if(entries.begin(), entries.end(), [&](const directory_entry& e) {
-            return wanted && e.name == *wanted && (e.attributes & attribute::directory);
-        });
-        fd = found == entries.end() ? -1 : ::openat(current.fd(), found->host_name.c_str(), directory_flags);
+        const auto name = component_to_fcb(component, false);
+        const auto found = name ? find_host_entry(current, *name) : std::nullopt;
+        const bool is_directory = found && (found->attributes & attribute::directory);
+        fd = is_directory ? ::openat(current.fd(), found->host_name.c_str(), directory_flags) : -1;
     }
     if (fd < 0) return dos_failure{dos_error::path_not_found};
     return host_directory(fd);
 }
 
-std::vector<directory_entry> list_host_directory(const host_directory& directory, bool with_dot_entries) {
+std::vector<directory_entry> list_host_names(const host_directory& directory) {
     std::vector<directory_entry> entries;
-    if (with_dot_entries) {
-        struct stat status{};
-        const std::time_t when = ::fstat(directory.fd(), &status) == 0 ? status.st_mtime : 0;
-        entries.push_back(dot_entry(".", when));
-        entries.push_back(dot_entry("..", when));
-    }
     std::set<fcb_name> seen;
-    for (const std::string& host_name : host_names(directory)) {
-        auto entry = entry_of(directory, host_name);
-        if (entry && seen.insert(entry->name).second) entries.push_back(std::move(*entry));
+    for (std::string& host_name : host_names(directory)) {
+        const auto dos_name = dos_name_of_host_name(host_name);
+        if (!dos_name) continue;
+        directory_entry entry;
+        entry.name = *component_to_fcb(*dos_name, false);
+        entry.host_name = std::move(host_name);
+        if (seen.insert(entry.name).second) entries.push_back(std::move(entry));
     }
     return entries;
+}
+
+std::optional<directory_entry> host_entry_details(const host_directory& directory, const directory_entry& named) {
+    struct stat status{};
+    if (::fstatat(directory.fd(), named.host_name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    const bool is_directory = S_ISDIR(status.st_mode);
+    if (!is_directory && !S_ISREG(status.st_mode)) return std::nullopt;
+    directory_entry entry = named;
+    entry.attributes = read_dosattrib(entry_path(directory, named.host_name)).value_or(0) & bits_in_dosattrib;
+    if (is_directory) entry.attributes |= attribute::directory;
+    else if ((status.st_mode & S_IWUSR) == 0) entry.attributes |= attribute::read_only;
+    entry.size = is_directory ? 0 : static_cast<std::uint32_t>(std::min<off_t>(status.st_size, 0xFFFFFFFF));
+    stamp_entry(entry, status.st_mtime);
+    return entry;
+}
+
+std::vector<directory_entry> host_dot_entries(const host_directory& directory) {
+    struct stat status{};
+    const std::time_t when = ::fstat(directory.fd(), &status) == 0 ? status.st_mtime : 0;
+    return {dot_entry(".", when), dot_entry("..", when)};
+}
+
+std::optional<directory_entry> find_host_entry(const host_directory& directory, const fcb_name& name) {
+    const std::vector<directory_entry> entries = list_host_names(directory);
+    const auto found = std::find_if(entries.begin(), entries.end(), [&](const directory_entry& e) { return e.name == name; });
+    if (found == entries.end()) return std::nullopt;
+    return host_entry_details(directory, *found);
 }
 
 dos_result<std::shared_ptr<open_file_data>> open_host_file(const host_directory& directory,

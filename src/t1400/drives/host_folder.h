@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,20 @@ private:
 // The directory `directories` (DOS names) below `root`. Error 3 if any of it does not exist.
 dos_result<host_directory> open_host_directory(const std::string& root, const std::vector<std::string>& directories);
 
-// Its entries sorted by host name; of host names that differ only in case, the first counts.
-// A directory other than the root begins with "." and "..", as on a disk.
-std::vector<directory_entry> list_host_directory(const host_directory& directory, bool with_dot_entries);
+// The entries DOS can see, by name alone (name and host_name), sorted by host name; of host
+// names that differ only in case, the first counts. Reading the rest of an entry costs host
+// calls, so that is left to host_entry_details, for the entries a caller wants.
+std::vector<directory_entry> list_host_names(const host_directory& directory);
+
+// The entry with its attributes, size and time; nothing when the name has gone since it was
+// listed or names something other than a regular file or a directory.
+std::optional<directory_entry> host_entry_details(const host_directory& directory, const directory_entry& named);
+
+// The whole entry of that DOS name, if there is one.
+std::optional<directory_entry> find_host_entry(const host_directory& directory, const fcb_name& name);
+
+// "." and ".." of a directory other than the root, with the directory's time.
+std::vector<directory_entry> host_dot_entries(const host_directory& directory);
 
 dos_result<std::shared_ptr<open_file_data>> open_host_file(const host_directory& directory,
                                                            const directory_entry& entry, access_mode mode);

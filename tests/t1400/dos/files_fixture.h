@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,30 @@ struct laptop_with_folder {
         r.ds = scratch;
         r.dx = path_at;
         return call(ax, r);
+    }
+    // A handle function: BX = handle, CX = count (or high word), DS:DX = the scratch buffer (or low word).
+    t1400::cpu_regs on_handle(std::uint16_t ax, std::uint16_t handle, std::uint16_t cx = 0, std::uint16_t dx = buffer_at) {
+        t1400::cpu_regs r;
+        r.bx = handle, r.cx = cx, r.ds = scratch, r.dx = dx;
+        return call(ax, r);
+    }
+    // Every match of one search from find first on, as "NAME.EXT attributes size", then the
+    // error that ended it. The DTA is set to the scratch one.
+    std::string find_all(const std::string& spec, std::uint16_t attributes) {
+        t1400::cpu_regs r;
+        r.ds = scratch, r.dx = dta_at;
+        call(0x1A00, r);
+        r.cx = attributes;
+        r = call_with_path(0x4E00, spec, r);
+        char line[16];
+        std::snprintf(line, sizeof line, " /%02X:", attributes);
+        std::string text = spec + line;
+        for (; !r.carry_set(); r = call(0x4F00)) {
+            std::snprintf(line, sizeof line, " %02X ", m->mem.read8(scratch, dta_at + 0x15));
+            text += " " + text_at(dta_at + 0x1E) + line + std::to_string(m->mem.read16(scratch, dta_at + 0x1A));
+        }
+        std::snprintf(line, sizeof line, " -> %02X\n", r.ax);
+        return text + line;
     }
     // The DOS error of a failed call, 0 for success.
     static std::uint16_t error_of(const t1400::cpu_regs& r) { return r.carry_set() ? r.ax : 0; }

@@ -71,25 +71,11 @@ protected:
         set_time(root + "/TOOLS");
         set_time(root);
         cpu_regs r;
+        r.dx = t1400::drive_c;
+        call(0x0E00, r);
         r.ds = scratch;
         r.dx = dta_at;
         call(0x1A00, r);
-        r.dx = t1400::drive_c;
-        call(0x0E00, r);
-    }
-
-    // Every match of one search, as "NAME.EXT attributes size", then the error that ended it.
-    std::string find_all(const std::string& spec, std::uint16_t attributes) {
-        cpu_regs r;
-        r.cx = attributes;
-        r = call_with_path(0x4E00, spec, r);
-        std::string line = spec + " /" + hex(attributes) + ":";
-        for (; !r.carry_set(); r = call(0x4F00)) {
-            const auto at = [&](unsigned offset) { return static_cast<t1400::offset_t>(dta_at + offset); };
-            line += " " + text_at(at(0x1E)) + " " + hex(m->mem.read8(scratch, at(0x15))) + " " +
-                    std::to_string(m->mem.read16(scratch, at(0x1A)));
-        }
-        return line + " -> " + hex(r.ax) + "\n";
     }
 
     bool xattrs = false;
@@ -141,6 +127,19 @@ TEST_F(folder_on_c, find_next_needs_nothing_but_the_dta) {
     EXPECT_EQ(first + " " + text_at(dta_at + 0x1E), "README.TXT RO.TXT");
 }
 
+TEST_F(folder_on_c, a_search_that_deletes_what_it_finds_finds_everything) {
+    std::string deleted;
+    for (cpu_regs r = call_with_path(0x4E00, "*.*"); !r.carry_set(); r = call(0x4F00)) {
+        const std::string name = text_at(dta_at + 0x1E);
+        put_text(second_path_at, name);
+        cpu_regs del;
+        del.ds = scratch, del.dx = second_path_at;
+        deleted += name + (error_of(call(0x4100, del)) == 0 ? " " : "(kept) ");
+        if (name == "PROG") call_with_path(0x3C00, "LATE.TXT");  // made during the search: found at its end
+    }
+    EXPECT_EQ(deleted, "PROG PROG.COM README.TXT RO.TXT(kept) LATE.TXT ");
+}
+
 TEST_F(folder_on_c, paths_never_leave_the_folder) {
     const std::string absolute_host_path = (outside / "secret.txt");
     for (const auto& [path, error] : std::vector<std::pair<std::string, std::uint16_t>>{
@@ -166,8 +165,7 @@ TEST_F(folder_on_c, creating_or_deleting_never_reaches_through_a_symlink) {
     cpu_regs r = call_with_path(0x3C00, "LINK.TXT");
     ASSERT_EQ(error_of(r), 0);
     put_text(buffer_at, "inside");
-    r.bx = r.ax, r.cx = 6, r.ds = scratch, r.dx = buffer_at;
-    EXPECT_EQ(call(0x4000, r).ax, 6);
+    EXPECT_EQ(on_handle(0x4000, r.ax, 6).ax, 6);
     EXPECT_EQ(test_support::read_file(root + "/LINK.TXT"), "inside");
     EXPECT_EQ(test_support::read_file(outside / "secret.txt"), "outside");
     EXPECT_TRUE(std::filesystem::is_symlink(root + "/link.txt"));
@@ -179,24 +177,15 @@ TEST_F(folder_on_c, a_created_file_is_written_read_back_and_sought) {
     ASSERT_EQ(error_of(r), 0);
     const std::uint16_t handle = r.ax;
     put_text(buffer_at, "HELLO, DISK");
-    r = {};
-    r.bx = handle, r.cx = 11, r.ds = scratch, r.dx = buffer_at;
-    EXPECT_EQ(call(0x4000, r).ax, 11);
-    r = {};
-    r.bx = handle, r.cx = 0, r.dx = 7;
-    r = call(0x4200, r);
+    EXPECT_EQ(on_handle(0x4000, handle, 11).ax, 11);
+    r = on_handle(0x4200, handle, 0, 7);
     EXPECT_EQ(r.dx << 16 | r.ax, 7);
-    r = {};
-    r.bx = handle, r.cx = 0xFFFF, r.dx = 0xFFFC;  // four bytes back from the end
-    r = call(0x4202, r);
-    EXPECT_EQ(r.ax, 7);
-    r = {};
-    r.bx = handle, r.cx = 100, r.ds = scratch, r.dx = buffer_at;
-    r = call(0x3F00, r);
-    EXPECT_EQ(r.ax, 4);
-    r = {};
-    r.bx = handle;
-    EXPECT_EQ(error_of(call(0x3E00, r)), 0);
+    r = on_handle(0x4202, handle, 0xFFFF, 0xFFFC);  // four bytes back from the end
+    EXPECT_EQ(r.dx << 16 | r.ax, 7);
+    EXPECT_EQ(on_handle(0x3F00, handle, 100).ax, 4);
+    EXPECT_EQ(m->mem.read16(scratch, buffer_at), 'D' | 'I' << 8);
+    EXPECT_EQ(error_of(on_handle(0x3E00, handle)), 0);
+    EXPECT_EQ(error_of(on_handle(0x3F00, handle, 1)), 6);
     EXPECT_EQ(test_support::read_file(root + "/TOOLS/NEW.DAT"), "HELLO, DISK");
 }
 
@@ -209,11 +198,8 @@ TEST_F(folder_on_c, opening_honours_the_access_mode_and_read_only) {
     EXPECT_EQ(error_of(call_with_path(0x3D00, "*.TXT")), 2);
     EXPECT_EQ(error_of(call_with_path(0x3C00, "RO.TXT")), 5);
     EXPECT_EQ(error_of(call_with_path(0x4100, "RO.TXT")), 5);
-    cpu_regs r = call_with_path(0x3D00, "PROG");
-    const std::uint16_t handle = r.ax;
-    r = {};
-    r.bx = handle, r.cx = 1, r.ds = scratch, r.dx = buffer_at;
-    EXPECT_EQ(error_of(call(0x4000, r)), 5);
+    const std::uint16_t handle = call_with_path(0x3D00, "PROG").ax;
+    EXPECT_EQ(error_of(on_handle(0x4000, handle, 1)), 5);
 }
 
 TEST_F(folder_on_c, attributes_are_kept_in_the_permission_and_dosattrib) {
@@ -272,19 +258,10 @@ protected:
 };
 
 TEST_F(system_drive, lists_its_files_and_the_directories_they_imply) {
-    cpu_regs r;
-    r.ds = scratch;
-    r.dx = dta_at;
-    call(0x1A00, r);
-    std::string names;
-    r.cx = 0x16;
-    for (r = call_with_path(0x4E00, "A:\\SAMPLES\\*.*", r); !r.carry_set(); r = call(0x4F00))
-        names += text_at(dta_at + 0x1E) + " ";
-    EXPECT_EQ(names, ". .. ONE.COM TWO.EXE ");
-    r.cx = 0x10;
-    names.clear();
-    for (r = call_with_path(0x4E00, "A:*.*", r); !r.carry_set(); r = call(0x4F00)) names += text_at(dta_at + 0x1E) + " ";
-    EXPECT_EQ(names, "HELLO.COM SAMPLES ");
+    EXPECT_EQ(find_all("A:\\SAMPLES\\*.*", 0x16) + find_all("A:*.*", 0x10) + find_all("A:\\SAMPLES\\*.*", 0x00),
+              "A:\\SAMPLES\\*.* /16: . 10 0 .. 10 0 ONE.COM 00 1 TWO.EXE 06 2 -> 12\n"
+              "A:*.* /10: HELLO.COM 01 4 SAMPLES 10 0 -> 12\n"
+              "A:\\SAMPLES\\*.* /00: ONE.COM 00 1 -> 12\n");
 }
 
 TEST_F(system_drive, is_read_only) {
@@ -301,21 +278,13 @@ TEST_F(system_drive, is_read_only) {
 }
 
 TEST_F(system_drive, files_read_as_they_were_added) {
-    cpu_regs r = call_with_path(0x3D00, "a:/hello.com");
+    const cpu_regs r = call_with_path(0x3D00, "a:/hello.com");
     ASSERT_EQ(error_of(r), 0);
-    const std::uint16_t handle = r.ax;
-    r = {};
-    r.bx = handle, r.cx = 10, r.ds = scratch, r.dx = buffer_at;
-    r = call(0x3F00, r);
-    ASSERT_EQ(r.ax, 4);
+    ASSERT_EQ(on_handle(0x3F00, r.ax, 10).ax, 4);
     EXPECT_EQ(m->mem.read16(scratch, buffer_at), 0x4CB4);
     EXPECT_EQ(m->mem.read16(scratch, buffer_at + 2), 0x21CD);
-    r = {};
-    r.bx = handle, r.cx = 10, r.ds = scratch, r.dx = buffer_at;
-    EXPECT_EQ(call(0x3F00, r).ax, 0);
-    r = {};
-    r.bx = handle;
-    EXPECT_EQ(call(0x4400, r).dx, 0x0040);  // drive A:, not written
+    EXPECT_EQ(on_handle(0x3F00, r.ax, 10).ax, 0);
+    EXPECT_EQ(on_handle(0x4400, r.ax).dx, 0x0040);  // drive A:, not written
 }
 
 }  // namespace
