@@ -6,6 +6,7 @@
 
 #include "t1400/cpu/cpu.h"
 #include "t1400/dos/arena.h"
+#include "t1400/dos/caller.h"
 #include "t1400/dos/dos_vars.h"
 #include "t1400/dos/exec.h"
 #include "t1400/dos/process.h"
@@ -261,11 +262,10 @@ void finish_start_registers(machine& m, loaded_image& image) {
     r.flags = 0x7202;
 }
 
-// The caller's return address: where its INT 21h returns to (the IRET frame on its stack).
+// The caller's return address: where its INT 21h returns to, as offset:segment in one dword.
 linear_t caller_return_address(const machine& m, const cpu_regs& caller) {
-    const std::uint16_t ip = m.mem.read16(caller.ss, caller.sp);
-    const std::uint16_t cs = m.mem.read16(caller.ss, static_cast<offset_t>(caller.sp + 2));
-    return (linear_t{cs} << 16) | ip;
+    const far_address at = interrupt_caller(m, caller);
+    return (linear_t{at.segment} << 16) | at.offset;
 }
 
 void run_child(machine& m, const loaded_image& image) {

@@ -3,6 +3,7 @@
 
 #include "t1400/cpu/cpu.h"
 #include "t1400/dos/arena.h"
+#include "t1400/dos/caller.h"
 #include "t1400/dos/dos_vars.h"
 #include "t1400/dos/exec.h"
 #include "t1400/dos/functions.h"
@@ -27,10 +28,7 @@ void return_to_parent(machine& m, segment_t psp) {
     if (!process->native) cpu_stop_current_run(m);
 }
 
-// The segment of the code that issued the interrupt, from its IRET frame.
-segment_t caller_code_segment(const machine& m, const cpu_regs& r) {
-    return m.mem.read16(r.ss, static_cast<offset_t>(r.sp + 2));
-}
+segment_t caller_code_segment(const machine& m, const cpu_regs& r) { return interrupt_caller(m, r).segment; }
 
 void keep_resident(machine& m, std::uint16_t paragraphs, std::uint8_t code) {
     if (paragraphs < 6) paragraphs = 6;
