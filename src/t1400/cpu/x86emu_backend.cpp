@@ -382,7 +382,8 @@ std::optional<run_outcome> budget_stop(const run_context& run) {
         return outcome_here(run, run_outcome::reason::budget, std::to_string(settings.instruction_budget) + " instructions");
     if (settings.time_budget_seconds > 0 && busy_time(run).count() > settings.time_budget_seconds) {
         char detail[40];
-        std::snprintf(detail, sizeof detail, "%g seconds", settings.time_budget_seconds);
+        std::snprintf(detail, sizeof detail, "%g second%s", settings.time_budget_seconds,
+                      settings.time_budget_seconds == 1 ? "" : "s");
         return outcome_here(run, run_outcome::reason::time, detail);
     }
     return std::nullopt;
