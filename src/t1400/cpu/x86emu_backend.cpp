@@ -435,10 +435,19 @@ std::optional<std::size_t> innermost_program_run(const cpu& state) {
 }
 
 // A handler raised by host code that cannot finish leaves its caller's service unfinished: the
-// program around it stops as well.
-void stop_enclosing_program(cpu& state, const run_outcome& outcome) {
-    if (outcome.why == run_outcome::reason::returned || state.stop_from != none) return;
-    if (const auto depth = innermost_program_run(state)) request_stop(state, *depth, outcome);
+// program around it stops as well, and DOS's abort of it says why. With no program around it,
+// the handler's stop is said here.
+void stop_enclosing_program(machine& m, cpu& state, std::uint8_t vector, const run_outcome& outcome) {
+    using reason = run_outcome::reason;
+    if (outcome.why == reason::returned || outcome.why == reason::ended || state.stop_from != none) return;
+    if (const auto depth = innermost_program_run(state)) {
+        request_stop(state, *depth, outcome);
+    } else if (m.host.write_stderr) {
+        char line[160];
+        std::snprintf(line, sizeof line, "t1400: the resident handler of INT %02Xh stopped: %s\n", vector,
+                      describe(outcome).c_str());
+        m.host.write_stderr(line);
+    }
 }
 
 void give_stack(const cpu& state, cpu_regs& regs) {
@@ -464,7 +473,7 @@ run_outcome cpu_call_interrupt(machine& m, std::uint8_t vector, cpu_regs& regs) 
     give_stack(state, start);
     if (state.runs.size() >= deepest_nesting) {
         const run_outcome outcome = outcome_at(run_outcome::reason::nested_too_deep, start.cs, start.ip);
-        stop_enclosing_program(state, outcome);
+        stop_enclosing_program(m, state, vector, outcome);
         return outcome;
     }
     // Host code's interrupt flag is the machine's.
@@ -486,7 +495,7 @@ run_outcome cpu_call_interrupt(machine& m, std::uint8_t vector, cpu_regs& regs) 
             regs = results;
         }
     }
-    stop_enclosing_program(state, outcome);
+    stop_enclosing_program(m, state, vector, outcome);
     return outcome;
 }
 

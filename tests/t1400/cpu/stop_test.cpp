@@ -2,9 +2,11 @@
 // stays usable after each.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "support/golden.h"
+#include "t1400/bios/keyboard.h"
 #include "t1400/cpu/cpu.h"
 #include "t1400/cpu/guest_fixture.h"
 
@@ -87,6 +89,27 @@ TEST(StopConditions, StopInsideAHookRaisedByTheBiosStopsTheProgramAroundIt) {
     EXPECT_EQ(outcome.cs, fixture_segment);
     EXPECT_EQ(outcome.ip, 0x100 + program.size() - 2) << "in the hook's loop";
     EXPECT_FALSE(t1400::cpu_running(*m));
+}
+
+// The same stuck hook raised while host code waits for a key (no program running): the
+// handler's stop is said on stderr, and the wait goes on.
+TEST(StopConditions, StopOfAHookRaisedForHostCodeIsSaidAndTheHostCodeGoesOn) {
+    booted_machine m;
+    m->settings.instruction_budget = 100'000;
+    const std::vector<std::uint8_t> program = fixture_bytes("stuck_tick");
+    cpu_regs start = load_code(*m, program);
+    ASSERT_EQ(t1400::cpu_run_program(*m, start).why, run_outcome::reason::halted) << "no input: no tick";
+
+    script_stdin(*m, {quiet_wait, 'k'});
+    cpu_regs read = host_call(0x0000);
+    t1400::bios_int16(*m, read);
+    EXPECT_EQ(read.ax, 'k');
+    char expected[120];
+    std::snprintf(expected, sizeof expected,
+                  "t1400: the resident handler of INT 1Ch stopped: used up its instruction budget (100000 "
+                  "instructions) at 2000:%04zX\n",
+                  0x100 + program.size() - 2);
+    EXPECT_EQ(*m.errors, expected);
 }
 
 TEST(StopConditions, ExceptionOfHostCodeLeavesTheCpuAndTheMachineRunsOn) {
