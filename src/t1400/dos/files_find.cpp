@@ -24,8 +24,8 @@ constexpr offset_t size = 0x1A;
 constexpr offset_t name = 0x1E;
 }  // namespace dta
 
-// The index a device match leaves, after which find next finds nothing.
-constexpr std::uint16_t after_device = 0xFFFF;
+// The index a device match or a finished search leaves, after which find next finds nothing.
+constexpr std::uint16_t search_finished = 0xFFFF;
 constexpr std::uint8_t always_eligible = attribute::read_only | attribute::archive | attribute::device;
 constexpr std::uint8_t excluded_unless_asked = attribute::hidden | attribute::system | attribute::directory;
 
@@ -76,13 +76,14 @@ void search_on(machine& m, cpu_regs& r, directory_listing& listing, std::size_t 
     const linear_t at = current_dta(m);
     const fcb_name pattern = pattern_in_dta(m, at);
     const std::uint8_t search_attributes = m.mem.read8(at + dta::search_attributes);
-    for (std::size_t i = from; i < listing.size() && i < after_device; ++i) {
+    for (std::size_t i = from; i < listing.size() && i < search_finished; ++i) {
         if (!fcb_matches(pattern, listing.name(i))) continue;
         const directory_entry* entry = listing.entry(i);
         if (!entry || !eligible(*entry, search_attributes)) continue;
         write_match(m, at, static_cast<std::uint16_t>(i), *entry);
         return succeed(r);
     }
+    m.mem.write16(at + dta::entry_index, search_finished);
     fail(r, dos_error::no_more_files);
 }
 
@@ -93,7 +94,7 @@ bool found_device(machine& m, cpu_regs& r, const fcb_name& pattern) {
     entry.name = pattern;
     entry.attributes = attribute::device;
     stamp_entry(entry, static_cast<std::time_t>(machine_time(m)));
-    write_match(m, current_dta(m), after_device, entry);
+    write_match(m, current_dta(m), search_finished, entry);
     succeed(r);
     return true;
 }
@@ -130,7 +131,7 @@ void find_next(machine& m, cpu_regs& r) {
     dos_drive* drive = drive_byte == 0 ? nullptr : drive_by_number(m, static_cast<std::uint8_t>(drive_byte - 1));
     const std::uint16_t previous = m.mem.read16(at + dta::entry_index);
     const std::uint16_t number = m.mem.read16(at + dta::directory_number);
-    if (!drive || previous == after_device || number > drive->searched_directories.size())
+    if (!drive || previous == search_finished || number > drive->searched_directories.size())
         return fail(r, dos_error::no_more_files);
     const std::string directory = number == 0 ? std::string() : drive->searched_directories[number - 1u];
     const search_cache& last = m.drives.last_search;

@@ -42,14 +42,17 @@ dos_result<host_location> locate_existing_on_host(const machine& m, const dos_pa
     return location;
 }
 
-// The file of A: a path names: error 3 without its directory, 2 without the file itself.
+// The file of A: a path names: error 3 without its directory, 2 without the file itself, 5
+// for a directory, as on C:.
 dos_result<const system_file*> locate_on_system_drive(const machine& m, const dos_path& path) {
     if (path.name.empty() || !list_system_directory(m.drives, path.directories))
         return dos_failure{dos_error::path_not_found};
     const auto name = component_to_fcb(path.name, false);
-    const system_file* file = name ? system_file_at(m.drives, path.directories, *name) : nullptr;
-    if (!file) return dos_failure{dos_error::file_not_found};
-    return file;
+    if (const system_file* file = name ? system_file_at(m.drives, path.directories, *name) : nullptr) return file;
+    std::vector<std::string> below = path.directories;
+    if (name) below.push_back(fcb_to_text(*name));
+    if (name && list_system_directory(m.drives, below)) return dos_failure{dos_error::access_denied};  // a directory
+    return dos_failure{dos_error::file_not_found};
 }
 
 std::int64_t modification_ns(const host_directory& directory) {
@@ -160,6 +163,7 @@ directory_listing::directory_listing(std::vector<directory_entry> entries, std::
 bool directory_listing::current() const { return !host_ || modification_ns(*host_) == host_changed_ns_; }
 
 void directory_listing::changed_by_dos(const fcb_name& name, const std::string& host_name) {
+    if (!host_) return;
     const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const directory_entry& e) { return e.name == name; });
     const auto index = static_cast<std::size_t>(found - entries_.begin());
     if (found == entries_.end() && !host_name.empty()) {

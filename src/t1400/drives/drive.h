@@ -23,9 +23,11 @@ struct system_file {
     std::uint8_t attributes = 0;
 };
 
+// A drive's own state. What it holds is its kind's: A: is the built-in file list below, read-only
+// by nature (nothing on it is ever written, whatever a file's attributes say); C: is the host
+// folder of the machine's settings (host_root), read when used.
 struct dos_drive {
     std::uint8_t number = 0;
-    bool read_only = false;
     std::string current_directory;  // "TOOLS\BIN": upper case, no leading backslash; root = ""
     // Directories a find has searched: find next knows its directory by number (index + 1, the
     // root is 0), since the DTA has room only for the number, where DOS keeps a cluster.
@@ -43,10 +45,10 @@ struct search_cache {
 };
 
 struct drive_state {
-    dos_drive a{drive_a, true, {}, {}};
-    dos_drive c{drive_c, false, {}, {}};
+    dos_drive a{drive_a, {}, {}};
+    dos_drive c{drive_c, {}, {}};
     std::vector<system_file> system_files;  // A:'s contents, in the order they were added
-    search_cache last_search;  // dropped by every change DOS makes to a directory
+    search_cache last_search;
 };
 
 // The drive with DOS number `number` (0 = A), or null if the laptop has none.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "t1400/dos/functions.h"
 #include "t1400/machine.h"
@@ -76,6 +77,16 @@ struct laptop_with_folder {
         }
         std::snprintf(line, sizeof line, " -> %02X\n", r.ax);
         return text + line;
+    }
+    // A function taking a path in DS:DX, and the error it should give (0: success).
+    struct path_call {
+        std::uint16_t ax;
+        std::string path;
+        std::uint16_t error;
+    };
+    void expect_errors(const std::vector<path_call>& calls) {
+        for (const path_call& c : calls)
+            EXPECT_EQ(error_of(call_with_path(c.ax, c.path)), c.error) << std::hex << "AX=" << c.ax << " " << c.path;
     }
     // The DOS error of a failed call, 0 for success.
     static std::uint16_t error_of(const t1400::cpu_regs& r) { return r.carry_set() ? r.ax : 0; }

@@ -149,18 +149,14 @@ TEST_F(folder_on_c, paths_never_leave_the_folder) {
         EXPECT_EQ(error_of(call_with_path(0x3D00, path)), error) << path;
         EXPECT_EQ(error_of(call_with_path(0x3B00, path)), 3) << path;
     }
-    EXPECT_EQ(error_of(call_with_path(0x3B00, "..")), 3);
-    EXPECT_EQ(error_of(call_with_path(0x3B00, "OUT")), 3);
-    EXPECT_EQ(error_of(call_with_path(0x4E00, "LINK.TXT")), 0x12);
-    EXPECT_EQ(error_of(call_with_path(0x4E00, "OUT\\*.*")), 3);
-    EXPECT_EQ(error_of(call_with_path(0x4E00, "..\\*.*")), 3);
+    expect_errors({{0x3B00, "..", 3}, {0x3B00, "OUT", 3}, {0x4E00, "LINK.TXT", 0x12}, {0x4E00, "OUT\\*.*", 3},
+                   {0x4E00, "..\\*.*", 3}, {0x4300, "LINK.TXT", 2}});
 }
 
 TEST_F(folder_on_c, creating_or_deleting_never_reaches_through_a_symlink) {
     std::filesystem::create_symlink(outside / "secret.txt", root + "/EXIT.TXT");
-    EXPECT_EQ(error_of(call_with_path(0x3C00, "EXIT.TXT")), 5);
-    EXPECT_EQ(error_of(call_with_path(0x4100, "EXIT.TXT")), 2);
-    EXPECT_EQ(error_of(call_with_path(0x3C00, "OUT\\SECRET.TXT")), 3);
+    expect_errors({{0x3C00, "EXIT.TXT", 5}, {0x4100, "EXIT.TXT", 2}, {0x3C00, "OUT\\SECRET.TXT", 3},
+                   {0x4301, "EXIT.TXT", 2}});
     // The symlink link.txt is no part of the drive: LINK.TXT is made beside it.
     cpu_regs r = call_with_path(0x3C00, "LINK.TXT");
     ASSERT_EQ(error_of(r), 0);
@@ -190,14 +186,9 @@ TEST_F(folder_on_c, a_created_file_is_written_read_back_and_sought) {
 }
 
 TEST_F(folder_on_c, opening_honours_the_access_mode_and_read_only) {
-    EXPECT_EQ(error_of(call_with_path(0x3D01, "RO.TXT")), 5);
-    EXPECT_EQ(error_of(call_with_path(0x3D02, "RO.TXT")), 5);
-    EXPECT_EQ(error_of(call_with_path(0x3D00, "RO.TXT")), 0);
-    EXPECT_EQ(error_of(call_with_path(0x3D03, "PROG")), 0x0C);
-    EXPECT_EQ(error_of(call_with_path(0x3D00, "TOOLS")), 5);
-    EXPECT_EQ(error_of(call_with_path(0x3D00, "*.TXT")), 2);
-    EXPECT_EQ(error_of(call_with_path(0x3C00, "RO.TXT")), 5);
-    EXPECT_EQ(error_of(call_with_path(0x4100, "RO.TXT")), 5);
+    expect_errors({{0x3D01, "RO.TXT", 5}, {0x3D02, "RO.TXT", 5}, {0x3D00, "RO.TXT", 0}, {0x3D03, "PROG", 0x0C},
+                   {0x3D00, "TOOLS", 5}, {0x3D00, "*.TXT", 2}, {0x3D00, "NONE.TXT", 2}, {0x3C00, "RO.TXT", 5},
+                   {0x4100, "RO.TXT", 5}, {0x4100, "TOOLS", 5}, {0x3C00, "NEW*.TXT", 3}});
     const std::uint16_t handle = call_with_path(0x3D00, "PROG").ax;
     EXPECT_EQ(error_of(on_handle(0x4000, handle, 1)), 5);
 }
@@ -265,12 +256,9 @@ TEST_F(system_drive, lists_its_files_and_the_directories_they_imply) {
 }
 
 TEST_F(system_drive, is_read_only) {
-    EXPECT_EQ(error_of(call_with_path(0x3D01, "A:\\HELLO.COM")), 5);
-    EXPECT_EQ(error_of(call_with_path(0x3D02, "A:\\SAMPLES\\ONE.COM")), 5);
-    EXPECT_EQ(error_of(call_with_path(0x3C00, "A:\\NEW.TXT")), 5);
-    EXPECT_EQ(error_of(call_with_path(0x3C00, "A:\\NOWHERE\\NEW.TXT")), 3);
-    EXPECT_EQ(error_of(call_with_path(0x4100, "A:\\HELLO.COM")), 5);
-    EXPECT_EQ(error_of(call_with_path(0x4100, "A:\\NONE.COM")), 2);
+    expect_errors({{0x3D01, "A:\\HELLO.COM", 5}, {0x3D02, "A:\\SAMPLES\\ONE.COM", 5}, {0x3D00, "A:\\SAMPLES", 5},
+                   {0x3C00, "A:\\NEW.TXT", 5}, {0x3C00, "A:\\NOWHERE\\NEW.TXT", 3}, {0x4100, "A:\\HELLO.COM", 5},
+                   {0x4100, "A:\\NONE.COM", 2}});
     cpu_regs r;
     r.cx = 0;
     EXPECT_EQ(error_of(call_with_path(0x4301, "A:\\HELLO.COM", r)), 5);
