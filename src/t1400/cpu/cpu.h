@@ -45,7 +45,8 @@ std::string describe(const run_outcome& outcome);
 // pushed on regs.ss:regs.sp, IF and TF cleared) and comes back with its registers and flags.
 // With no stack given (SS:SP = 0000:0000) it runs below the innermost run's stack, or with no
 // run in progress on DOS's own stack at the top of its data segment.
-// If it stops on a stop condition, the innermost program run around it stops too.
+// If it stops on a stop condition, the innermost program run around it stops too; with no
+// program run around it, a line on stderr says so.
 run_outcome cpu_call_interrupt(machine& m, std::uint8_t vector, cpu_regs& regs);
 
 // Runs a loaded program from its start registers until its process ends or a stop condition.
