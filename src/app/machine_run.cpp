@@ -8,6 +8,7 @@
 
 #include "app/host_console.h"
 #include "app/system_drive.h"
+#include "t1400/bios/clock.h"
 #include "t1400/image.h"
 #include "t1400/machine.h"
 
@@ -25,6 +26,8 @@ int with_machine(const char* program, bool fresh, const std::function<int(t1400:
             t1400::cold_boot(*m);
         } else if (image.load(*m) == t1400::image_found::absent) {
             t1400::cold_boot(*m);
+        } else {
+            t1400::set_ticks_from_clock(*m);  // the BIOS counted on while the machine was put away
         }
         host_console console(*m);
         equip_machine(*m);

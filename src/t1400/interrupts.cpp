@@ -63,7 +63,6 @@ bool is_entry_point(std::uint8_t vector, std::uint16_t segment, std::uint16_t of
 void serve_entry_point(machine& m, std::uint8_t vector, cpu_regs& regs) {
     switch (vector) {
     case 0x00: abort_current_program(m, "divide overflow"); return;
-    case 0x06: abort_current_program(m, "invalid opcode"); return;
     case 0x08: bios_timer_tick(m, regs); return;
     case 0x10: bios_int10(m, regs); return;
     case 0x16: bios_int16(m, regs); return;

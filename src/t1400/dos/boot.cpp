@@ -2,6 +2,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "t1400/bios/clock.h"
 #include "t1400/bios/standby.h"
 #include "t1400/bios/video.h"
 #include "t1400/dos/dos_vars.h"
@@ -170,6 +171,7 @@ void cold_boot(machine& m) {
     m.interrupts_enabled = true;
     m.clock_offset_seconds = 0;
     m.standby_requests_seen = 0;
+    set_ticks_from_clock(m);
 }
 
 }  // namespace t1400
