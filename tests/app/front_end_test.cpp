@@ -28,8 +28,8 @@ protected:
 
     // Runs a shell command line with the test's image and drive C:, standard error kept apart.
     command_result run(const std::string& command) const {
-        const std::string line = "cd " + folder_ + " && T1400_IMAGE=" + image() + " T1400_DRIVE_C=" + folder_ + " " + command +
-                                 " 2>" + folder_ + "/stderr.txt";
+        const std::string line = "cd " + folder_ + " && export T1400_IMAGE=" + image() + " T1400_DRIVE_C=" + folder_ +
+                                 " && " + command + " 2>" + folder_ + "/stderr.txt";
         command_result result;
         FILE* pipe = ::popen(line.c_str(), "r");
         char buffer[4096];

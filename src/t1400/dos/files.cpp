@@ -125,6 +125,7 @@ void install_file_functions(dos_function_table& table) {
     table[0x1A] = set_dta;
     table[0x29] = parse_file_name;
     table[0x2F] = get_dta;
+    table[0x36] = get_free_space;
     table[0x3B] = change_directory;
     table[0x3C] = create_by_name;
     table[0x3D] = open_by_name;

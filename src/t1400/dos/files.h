@@ -20,6 +20,7 @@ void set_dta(machine& m, cpu_regs& r);                 // 1Ah
 void get_dta(machine& m, cpu_regs& r);                 // 2Fh
 void change_directory(machine& m, cpu_regs& r);        // 3Bh
 void get_current_directory(machine& m, cpu_regs& r);   // 47h
+void get_free_space(machine& m, cpu_regs& r);          // 36h
 void find_first(machine& m, cpu_regs& r);              // 4Eh
 void find_next(machine& m, cpu_regs& r);               // 4Fh
 void parse_file_name(machine& m, cpu_regs& r);         // 29h

@@ -1,4 +1,8 @@
 // The current drive, the disk transfer address, and each drive's current directory.
+#include <sys/statvfs.h>
+
+#include <algorithm>
+
 #include "t1400/dos/dos_vars.h"
 #include "t1400/dos/files.h"
 #include "t1400/drives/directory.h"
@@ -60,6 +64,27 @@ void get_current_directory(machine& m, cpu_regs& r) {
         m.mem.write8(r.ds, static_cast<offset_t>(r.si + i), i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
     r.ax = 0x0100;
     succeed(r);
+}
+
+// 36h. Drive A: is full; C: shows its host folder's free space in clusters of 2 KB, at most
+// 65535 of them, as a DOS 3.30 partition of up to 128 MB would.
+void get_free_space(machine& m, cpu_regs& r) {
+    const std::uint8_t drive = r.dl() == 0 ? current_drive(m) : static_cast<std::uint8_t>(r.dl() - 1);
+    if (!drive_by_number(m, drive)) {
+        r.ax = 0xFFFF;
+        return;
+    }
+    constexpr std::uint64_t cluster_bytes = 2048;
+    std::uint64_t free_clusters = 0, total_clusters = 0;
+    struct statvfs host {};
+    if (drive == drive_c && ::statvfs(host_root(m).c_str(), &host) == 0) {
+        free_clusters = std::uint64_t{host.f_bavail} * host.f_frsize / cluster_bytes;
+        total_clusters = std::uint64_t{host.f_blocks} * host.f_frsize / cluster_bytes;
+    }
+    r.ax = cluster_bytes / 512;
+    r.bx = static_cast<std::uint16_t>(std::min<std::uint64_t>(free_clusters, 0xFFFF));
+    r.cx = 512;
+    r.dx = static_cast<std::uint16_t>(std::min<std::uint64_t>(total_clusters, 0xFFFF));
 }
 
 }  // namespace t1400::file_functions

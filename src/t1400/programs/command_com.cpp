@@ -231,7 +231,7 @@ std::string dir_line(shell& s) {
     const auto& mem = s.p.m.mem;
     const segment_t psp = s.p.psp;
     const std::string found = peek_text(s, psp, static_cast<offset_t>(dta_buffer + 0x1E), 13);
-    const auto dot = found.find('.');
+    const auto dot = found.front() == '.' ? std::string::npos : found.find('.');  // "." and ".." are names
     const std::string name = found.substr(0, dot);
     const std::string extension = dot == std::string::npos ? "" : found.substr(dot + 1);
     const bool directory = (mem.read8(psp, static_cast<offset_t>(dta_buffer + 0x15)) & 0x10) != 0;
@@ -250,6 +250,22 @@ std::string dir_line(shell& s) {
     return line;
 }
 
+// The directory a search spec names, as DIR's heading shows it: drive, colon, full path.
+std::string searched_directory(shell& s, const std::string& spec) {
+    const std::string here = current_directory(s);
+    std::string text = upper(spec.substr(0, spec.find_last_of("\\/:") + 1));
+    std::string drive = here.substr(0, 2);
+    if (text.size() >= 2 && text[1] == ':') {
+        drive = text.substr(0, 2);
+        text.erase(0, 2);
+    }
+    if (text.empty()) return drive == here.substr(0, 2) ? here : drive + "\\";
+    if (text.size() > 1 && (text.back() == '\\' || text.back() == '/')) text.pop_back();
+    if (text.front() == '\\' || text.front() == '/') return drive + text;
+    const std::string base = drive == here.substr(0, 2) ? here : drive + "\\";
+    return base + (base.back() == '\\' ? "" : "\\") + text;
+}
+
 void command_dir(shell& s, const std::string& argument) {
     std::string spec = argument.empty() ? "*.*" : argument;
     if (spec.find_first_of("*?") == std::string::npos) {
@@ -258,8 +274,9 @@ void command_dir(shell& s, const std::string& argument) {
             spec += "\\*.*";
         else if (spec.find('.') == std::string::npos) spec += ".*";
     }
-    say(s, "\r\n Volume in drive " + std::string(1, drive_letter(s)) + " has no label\r\n");
-    say(s, " Directory of  " + current_directory(s) + "\r\n\r\n");
+    const std::string directory = searched_directory(s, spec);
+    say(s, "\r\n Volume in drive " + directory.substr(0, 1) + " has no label\r\n");
+    say(s, " Directory of  " + directory + "\r\n\r\n");
     unsigned files = 0;
     for (bool more = find(s, spec, 0x10, true); more; more = find(s, spec, 0x10, false)) {
         say(s, dir_line(s));
@@ -267,7 +284,7 @@ void command_dir(shell& s, const std::string& argument) {
     }
     if (files == 0) return say(s, "File not found\r\n");
     cpu_regs space = call(s, 0x3600);
-    space.dx = 0;
+    space.set_dl(static_cast<std::uint8_t>(directory.front() - 'A' + 1));
     dos(s, space);
     const unsigned long free_bytes = space.carry_set() || space.ax == 0xFFFF ? 0 : static_cast<unsigned long>(space.ax) * space.bx * space.cx;
     char line[64];
