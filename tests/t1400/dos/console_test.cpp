@@ -1,0 +1,75 @@
+// DOS's console: CONIO.COM calls the character functions and the handle functions on CON from a
+// booted laptop, its keyboard fed from a script; what standard output received and what the
+// screen shows are compared with golden files, with the host's standard output redirected and
+// on a terminal, and with the input ending early. Host calls cover the corners of 3Fh and 09h.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "fixtures/fixture_programs.h"
+#include "support/golden.h"
+#include "support/lapmgr_harness.h"
+#include "t1400/cpu/guest_fixture.h"
+#include "t1400/drives/drive.h"
+#include "t1400/machine.h"
+#include "t1400/session.h"
+
+namespace {
+
+using t1400::machine;
+
+struct conio_case {
+    const char* name;  // the golden files are conio_<name>_stdout.txt and conio_<name>_screen.txt
+    std::vector<std::string> input;  // pieces of standard input; between two, the input is quiet once
+    bool terminal;
+};
+
+// The first line is edited (a Backspace, then a character more than 0Ah's buffer takes); the key
+// that 0Bh sees is the one 0Ch flushes.
+const std::vector<std::string> whole_input = {"help\blo!\r\nabcd", "efline two\r\n"};
+
+const conio_case conio_cases[] = {
+    {"redirected", whole_input, false},
+    {"terminal", whole_input, true},
+    {"input_ends_in_0ah", {"hel"}, false},
+    {"input_ends_in_3fh", {"hello\r\nabcd", "efline"}, false},
+};
+
+std::vector<int> stdin_entries(const std::vector<std::string>& pieces) {
+    std::vector<int> entries;
+    for (const std::string& piece : pieces) {
+        if (!entries.empty()) entries.push_back(cpu_test_support::quiet_wait);
+        for (char ch : piece) entries.push_back(static_cast<unsigned char>(ch));
+    }
+    return entries;
+}
+
+void add_conio(machine& m) {
+    const auto& programs = fixtures::fixture_programs();
+    const auto conio = std::find_if(programs.begin(), programs.end(),
+                                    [](const fixtures::fixture_program& p) { return std::string(p.dos_name) == "CONIO.COM"; });
+    ASSERT_NE(conio, programs.end());
+    t1400::add_system_file(m, "\\CONIO.COM", std::vector<std::uint8_t>(conio->bytes, conio->bytes + conio->size), 0x01);
+}
+
+class ConioRun : public testing::TestWithParam<conio_case> {};
+
+TEST_P(ConioRun, StandardOutputAndScreenMatchTheGoldenFiles) {
+    const conio_case& c = GetParam();
+    test_support::test_laptop laptop = test_support::booted_laptop(c.terminal);
+    machine& m = *laptop.machine;
+    add_conio(m);
+    cpu_test_support::script_stdin(m, stdin_entries(c.input));
+    m.settings.instruction_budget = 5'000'000;
+    EXPECT_EQ(t1400::run_from_shell(m, "A:\\CONIO.COM", ""), 7);
+    const std::string stem = std::string("t1400/dos/golden/conio_") + c.name;
+    test_support::expect_golden(*laptop.captured, stem + "_stdout.txt");
+    test_support::expect_golden(test_support::screen_text(m), stem + "_screen.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, ConioRun, testing::ValuesIn(conio_cases),
+                         [](const testing::TestParamInfo<conio_case>& info) { return std::string(info.param.name); });
+
+}  // namespace
