@@ -13,6 +13,7 @@ namespace {
 constexpr std::uint8_t end_of_file = 0x1A;
 constexpr std::uint16_t console_device_info = 0x80D3;  // device, console in and out, special
 constexpr std::uint16_t null_device_info = 0x8084;
+constexpr offset_t character_buffer = 0x01F0;  // DOS's own byte for a character going to a file
 
 // One key from the BIOS, through INT 16h so a resident keyboard hook sees it. 0 = end of input.
 std::uint8_t read_key(machine& m) {
@@ -30,11 +31,41 @@ bool key_waiting(machine& m) {
     return (regs.flags & cpu_regs::zero) == 0;
 }
 
-void echo(machine& m, std::uint8_t ch) { console_write(m, &ch, 1); }
+// The CON device's output: the screen.
+void to_screen(machine& m, std::uint8_t ch) { console_write(m, &ch, 1); }
 
-// A cooked console line: echoed, backspace edits, ends with CR (returned as CR LF).
+long write_to_entry(machine& m, sft_entry& entry, linear_t buffer, std::uint16_t count) {
+    switch (entry.kind) {
+    case open_kind::console:
+        for (std::uint16_t i = 0; i < count; ++i) to_screen(m, m.mem.read8(buffer + i));
+        return count;
+    case open_kind::null_device: return count;
+    case open_kind::host_stdout: {
+        std::string bytes(count, '\0');
+        for (std::uint16_t i = 0; i < count; ++i) bytes[i] = static_cast<char>(m.mem.read8(buffer + i));
+        if (m.host.write_stdout) m.host.write_stdout(bytes);
+        return count;
+    }
+    case open_kind::file: return entry.file->write(m, buffer, count);
+    }
+    return count;
+}
+
+// The character functions and their echo write to standard output, wherever handle 1 goes;
+// only a read from CON echoes on CON itself.
+void to_standard_output(machine& m, std::uint8_t ch) {
+    sft_entry* entry = entry_of_handle(m, current_psp(m), 1);
+    if (!entry) return;
+    if (entry->kind == open_kind::console) return to_screen(m, ch);
+    m.mem.write8(layout::dos_data_segment, character_buffer, ch);
+    write_to_entry(m, *entry, to_linear(layout::dos_data_segment, character_buffer), 1);
+}
+
+using console_output = void (*)(machine&, std::uint8_t);
+
+// A cooked console line: echoed through `echo`, backspace edits, ends with CR (returned as CR LF).
 // End of input before any character gives an empty line.
-std::string read_console_line(machine& m, std::size_t limit) {
+std::string read_console_line(machine& m, std::size_t limit, console_output echo) {
     std::string line;
     for (;;) {
         const std::uint8_t ch = read_key(m);
@@ -47,8 +78,9 @@ std::string read_console_line(machine& m, std::size_t limit) {
         if (ch == 0x08) {
             if (!line.empty()) {
                 line.pop_back();
-                const std::uint8_t erase[] = {0x08, ' ', 0x08};
-                console_write(m, erase, 3);
+                echo(m, 0x08);
+                echo(m, ' ');
+                echo(m, 0x08);
             }
             continue;
         }
@@ -60,7 +92,7 @@ std::string read_console_line(machine& m, std::size_t limit) {
 }
 
 long console_read(machine& m, linear_t buffer, std::uint16_t count) {
-    if (m.console_pending_input.empty()) m.console_pending_input = read_console_line(m, 128);
+    if (m.console_pending_input.empty()) m.console_pending_input = read_console_line(m, 128, to_screen);
     std::size_t n = std::min<std::size_t>(count, m.console_pending_input.size());
     for (std::size_t i = 0; i < n; ++i)
         m.mem.write8(buffer + static_cast<linear_t>(i), static_cast<std::uint8_t>(m.console_pending_input[i]));
@@ -87,21 +119,7 @@ void handle_read(machine& m, cpu_regs& r) {
 void handle_write(machine& m, cpu_regs& r) {
     sft_entry* entry = entry_of_handle(m, current_psp(m), r.bx);
     if (!entry) return fail(r, 6);
-    const linear_t buffer = to_linear(r.ds, r.dx);
-    long result = r.cx;
-    switch (entry->kind) {
-    case open_kind::console:
-        for (std::uint16_t i = 0; i < r.cx; ++i) echo(m, m.mem.read8(buffer + i));
-        break;
-    case open_kind::null_device: break;
-    case open_kind::host_stdout: {
-        std::string bytes(r.cx, '\0');
-        for (std::uint16_t i = 0; i < r.cx; ++i) bytes[i] = static_cast<char>(m.mem.read8(buffer + i));
-        if (m.host.write_stdout) m.host.write_stdout(bytes);
-        break;
-    }
-    case open_kind::file: result = entry->file->write(m, buffer, r.cx); break;
-    }
+    const long result = write_to_entry(m, *entry, to_linear(r.ds, r.dx), r.cx);
     if (result < 0) return fail(r, static_cast<std::uint16_t>(-result));
     r.ax = static_cast<std::uint16_t>(result);
     succeed(r);
@@ -155,19 +173,8 @@ void handle_force_duplicate(machine& m, cpu_regs& r) {
     succeed(r);
 }
 
-// Character output of 02h and 09h goes to standard output, as DOS sends it.
-void write_standard_output(machine& m, std::uint8_t ch) {
-    sft_entry* entry = entry_of_handle(m, current_psp(m), 1);
-    if (!entry) return;
-    if (entry->kind == open_kind::host_stdout) {
-        if (m.host.write_stdout) m.host.write_stdout(std::string(1, static_cast<char>(ch)));
-    } else if (entry->kind == open_kind::console) {
-        echo(m, ch);
-    }
-}
-
 void display_character(machine& m, cpu_regs& r) {
-    write_standard_output(m, r.dl());
+    to_standard_output(m, r.dl());
     r.set_al(r.dl());
 }
 
@@ -176,7 +183,7 @@ void display_string(machine& m, cpu_regs& r) {
     for (unsigned n = 0; n < 0x10000; ++n, ++at) {
         const std::uint8_t ch = m.mem.read8(at);
         if (ch == '$') break;
-        write_standard_output(m, ch);
+        to_standard_output(m, ch);
     }
     r.set_al('$');
 }
@@ -193,7 +200,7 @@ std::uint8_t read_character(machine& m) {
 
 void read_with_echo(machine& m, cpu_regs& r) {
     const std::uint8_t ch = read_character(m);
-    echo(m, ch);
+    to_standard_output(m, ch);
     r.set_al(ch);
 }
 
@@ -201,7 +208,7 @@ void read_without_echo(machine& m, cpu_regs& r) { r.set_al(read_character(m)); }
 
 void direct_console_io(machine& m, cpu_regs& r) {
     if (r.dl() != 0xFF) {
-        echo(m, r.dl());
+        to_standard_output(m, r.dl());
         r.set_al(r.dl());
         return;
     }
@@ -218,7 +225,7 @@ void buffered_input(machine& m, cpu_regs& r) {
     const linear_t buffer = to_linear(r.ds, r.dx);
     const std::uint8_t limit = m.mem.read8(buffer);
     if (limit == 0) return;
-    std::string line = m.console_pending_input.empty() ? read_console_line(m, limit)
+    std::string line = m.console_pending_input.empty() ? read_console_line(m, limit, to_standard_output)
                                                          : std::exchange(m.console_pending_input, {});
     if (line.size() >= 2 && line.ends_with("\r\n")) line.resize(line.size() - 2);
     if (line.size() >= limit) line.resize(limit - 1u);
