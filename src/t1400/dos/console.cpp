@@ -11,6 +11,10 @@ namespace t1400 {
 namespace {
 
 constexpr std::uint8_t end_of_file = 0x1A;
+constexpr std::uint8_t bell = 0x07;
+constexpr std::uint8_t backspace = 0x08;
+constexpr std::uint8_t delete_character = 0x7F;
+constexpr std::size_t console_line_capacity = 127;  // DOS's 128-byte line buffer for reads of CON, less the CR
 constexpr std::uint16_t console_device_info = 0x80D3;  // device, console in and out, special
 constexpr std::uint16_t null_device_info = 0x8084;
 constexpr offset_t character_buffer = 0x01F0;  // DOS's own byte for a character going to a file
@@ -63,36 +67,46 @@ void to_standard_output(machine& m, std::uint8_t ch) {
 
 using console_output = void (*)(machine&, std::uint8_t);
 
-// A cooked console line: echoed through `echo`, backspace edits, ends with CR (returned as CR LF).
-// End of input before any character gives an empty line.
-std::string read_console_line(machine& m, std::size_t limit, console_output echo) {
-    std::string line;
+struct console_line {
+    std::string text;      // without the CR
+    bool entered = false;  // ended by Enter, not by the end of the input
+};
+
+// A line as DOS edits it for 0Ah and for a read of CON: typed characters echo through `echo`,
+// Backspace and DEL erase the last one, a character beyond `capacity` rings the bell instead,
+// Enter ends the line and echoes its CR only. The end of the input ends the line as it stands.
+console_line edit_line(machine& m, std::size_t capacity, console_output echo) {
+    console_line line;
     for (;;) {
         const std::uint8_t ch = read_key(m);
         if (ch == 0) return line;
         if (ch == '\r') {
             echo(m, '\r');
-            echo(m, '\n');
-            return line + "\r\n";
+            line.entered = true;
+            return line;
         }
-        if (ch == 0x08) {
-            if (!line.empty()) {
-                line.pop_back();
-                echo(m, 0x08);
+        if (ch == backspace || ch == delete_character) {
+            if (!line.text.empty()) {
+                line.text.pop_back();
+                echo(m, backspace);
                 echo(m, ' ');
-                echo(m, 0x08);
+                echo(m, backspace);
             }
-            continue;
-        }
-        if (line.size() + 1 < limit) {
-            line.push_back(static_cast<char>(ch));
+        } else if (line.text.size() < capacity) {
+            line.text.push_back(static_cast<char>(ch));
             echo(m, ch);
+        } else {
+            echo(m, bell);
         }
     }
 }
 
 long console_read(machine& m, linear_t buffer, std::uint16_t count) {
-    if (m.console_pending_input.empty()) m.console_pending_input = read_console_line(m, 128, to_screen);
+    if (m.console_pending_input.empty()) {
+        const console_line line = edit_line(m, console_line_capacity, to_screen);
+        if (line.entered) to_screen(m, '\n');
+        m.console_pending_input = line.entered ? line.text + "\r\n" : line.text;
+    }
     std::size_t n = std::min<std::size_t>(count, m.console_pending_input.size());
     for (std::size_t i = 0; i < n; ++i)
         m.mem.write8(buffer + static_cast<linear_t>(i), static_cast<std::uint8_t>(m.console_pending_input[i]));
@@ -225,7 +239,7 @@ void buffered_input(machine& m, cpu_regs& r) {
     const linear_t buffer = to_linear(r.ds, r.dx);
     const std::uint8_t limit = m.mem.read8(buffer);
     if (limit == 0) return;
-    std::string line = m.console_pending_input.empty() ? read_console_line(m, limit, to_standard_output)
+    std::string line = m.console_pending_input.empty() ? edit_line(m, limit - 1u, to_standard_output).text
                                                          : std::exchange(m.console_pending_input, {});
     if (line.size() >= 2 && line.ends_with("\r\n")) line.resize(line.size() - 2);
     if (line.size() >= limit) line.resize(limit - 1u);
