@@ -40,9 +40,16 @@ void to_screen(machine& m, std::uint8_t ch) { console_write(m, &ch, 1); }
 
 long write_to_entry(machine& m, sft_entry& entry, linear_t buffer, std::uint16_t count) {
     switch (entry.kind) {
-    case open_kind::console:
-        for (std::uint16_t i = 0; i < count; ++i) to_screen(m, m.mem.read8(buffer + i));
-        return count;
+    case open_kind::console: {
+        // A cooked write to CON ends at a ^Z, which is not written.
+        std::uint16_t written = 0;
+        for (; written < count; ++written) {
+            const std::uint8_t ch = m.mem.read8(buffer + written);
+            if (ch == end_of_file) break;
+            to_screen(m, ch);
+        }
+        return written;
+    }
     case open_kind::null_device: return count;
     case open_kind::host_stdout: {
         std::string bytes(count, '\0');
