@@ -17,6 +17,8 @@ constexpr std::uint8_t delete_character = 0x7F;
 constexpr std::size_t console_line_capacity = 127;  // DOS's 128-byte line buffer for reads of CON, less the CR
 constexpr std::uint16_t console_device_info = 0x80D3;  // device, console in and out, special
 constexpr std::uint16_t null_device_info = 0x8084;
+constexpr offset_t bda_keyboard_head = 0x1A;
+constexpr offset_t bda_keyboard_tail = 0x1C;
 constexpr offset_t character_buffer = 0x01F0;  // DOS's own byte for a character going to a file
 
 // One key from the BIOS, through INT 16h so a resident keyboard hook sees it. 0 = end of input.
@@ -258,8 +260,14 @@ void buffered_input(machine& m, cpu_regs& r) {
 
 void input_status(machine& m, cpu_regs& r) { r.set_al(key_waiting(m) ? 0xFF : 0x00); }
 
+// CON's flush empties the BIOS's type-ahead buffer; the rest of a line that a read of CON has
+// not taken yet stays for the next read.
+void flush_keyboard(machine& m) {
+    m.mem.write16(layout::bios_data_segment, bda_keyboard_head, m.mem.read16(layout::bios_data_segment, bda_keyboard_tail));
+}
+
 void flush_and_read(machine& m, cpu_regs& r) {
-    m.console_pending_input.clear();
+    flush_keyboard(m);
     switch (r.al()) {
     case 0x01: return read_with_echo(m, r);
     case 0x06: return direct_console_io(m, r);
