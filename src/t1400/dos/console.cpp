@@ -1,6 +1,6 @@
 // Handle I/O (3Eh 3Fh 40h 44h 45h 46h) and the character functions of the console.
+#include <algorithm>
 #include <string>
-#include <utility>
 
 #include "t1400/dos/dos_vars.h"
 #include "t1400/dos/functions.h"
@@ -30,7 +30,6 @@ std::uint8_t read_key(machine& m) {
 }
 
 bool key_waiting(machine& m) {
-    if (!m.console_pending_input.empty()) return true;
     cpu_regs regs;
     regs.ax = 0x0100;
     raise_interrupt(m, 0x16, regs);
@@ -83,12 +82,20 @@ struct console_line {
 
 // A line as DOS edits it for 0Ah and for a read of CON: typed characters echo through `echo`,
 // Backspace and DEL erase the last one, a character beyond `capacity` rings the bell instead,
-// Enter ends the line and echoes its CR only. The end of the input ends the line as it stands.
+// a typed LF only moves to a new line, Enter ends the line and echoes its CR only. The end of
+// the input ends the line as it stands.
 console_line edit_line(machine& m, std::size_t capacity, console_output echo) {
     console_line line;
-    for (;;) {
+    for (bool first = true;; first = false) {
         const std::uint8_t ch = read_key(m);
         if (ch == 0) return line;
+        if (ch == '\n') {  // a new line on the screen only; a first LF is dropped, as after a CR
+            if (!first) {
+                echo(m, '\r');
+                echo(m, '\n');
+            }
+            continue;
+        }
         if (ch == '\r') {
             echo(m, '\r');
             line.entered = true;
@@ -110,16 +117,26 @@ console_line edit_line(machine& m, std::size_t capacity, console_output echo) {
     }
 }
 
+// A read of CON hands out a line in pieces. The LF that follows the line's CR echoes when the
+// reader takes it; a line that starts with ^Z is the end of the file.
 long console_read(machine& m, linear_t buffer, std::uint16_t count) {
-    if (m.console_pending_input.empty()) {
+    if (count == 0) return 0;
+    std::string& rest = m.console_pending_input;
+    if (rest.empty()) {
         const console_line line = edit_line(m, console_line_capacity, to_screen);
-        if (line.entered) to_screen(m, '\n');
-        m.console_pending_input = line.entered ? line.text + "\r\n" : line.text;
+        if (!line.text.empty() && line.text.front() == static_cast<char>(end_of_file)) {
+            to_screen(m, '\n');
+            return 0;
+        }
+        rest = line.entered ? line.text + "\r\n" : line.text;
     }
-    std::size_t n = std::min<std::size_t>(count, m.console_pending_input.size());
-    for (std::size_t i = 0; i < n; ++i)
-        m.mem.write8(buffer + static_cast<linear_t>(i), static_cast<std::uint8_t>(m.console_pending_input[i]));
-    m.console_pending_input.erase(0, n);
+    const std::size_t n = std::min<std::size_t>(count, rest.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto ch = static_cast<std::uint8_t>(rest[i]);
+        m.mem.write8(buffer + static_cast<linear_t>(i), ch);
+        if (ch == '\n') to_screen(m, ch);
+    }
+    rest.erase(0, n);
     return static_cast<long>(n);
 }
 
@@ -211,12 +228,8 @@ void display_string(machine& m, cpu_regs& r) {
     r.set_al('$');
 }
 
+// The character functions read the keyboard itself: the rest of a line is for reads of CON only.
 std::uint8_t read_character(machine& m) {
-    if (!m.console_pending_input.empty()) {
-        const auto ch = static_cast<std::uint8_t>(m.console_pending_input.front());
-        m.console_pending_input.erase(0, 1);
-        return ch;
-    }
     const std::uint8_t ch = read_key(m);
     return ch == 0 ? end_of_file : ch;
 }
@@ -248,10 +261,7 @@ void buffered_input(machine& m, cpu_regs& r) {
     const linear_t buffer = to_linear(r.ds, r.dx);
     const std::uint8_t limit = m.mem.read8(buffer);
     if (limit == 0) return;
-    std::string line = m.console_pending_input.empty() ? edit_line(m, limit - 1u, to_standard_output).text
-                                                         : std::exchange(m.console_pending_input, {});
-    if (line.size() >= 2 && line.ends_with("\r\n")) line.resize(line.size() - 2);
-    if (line.size() >= limit) line.resize(limit - 1u);
+    const std::string line = edit_line(m, limit - 1u, to_standard_output).text;
     for (std::size_t i = 0; i < line.size(); ++i)
         m.mem.write8(buffer + 2 + static_cast<linear_t>(i), static_cast<std::uint8_t>(line[i]));
     m.mem.write8(buffer + 2 + static_cast<linear_t>(line.size()), '\r');

@@ -72,4 +72,64 @@ TEST_P(ConioRun, StandardOutputAndScreenMatchTheGoldenFiles) {
 INSTANTIATE_TEST_SUITE_P(Console, ConioRun, testing::ValuesIn(conio_cases),
                          [](const testing::TestParamInfo<conio_case>& info) { return std::string(info.param.name); });
 
+// Host code's calls on the booted shell, whose handles 0 to 2 are CON; buffers at 3000h:0000h.
+constexpr t1400::segment_t buffer_segment = 0x3000;
+
+t1400::cpu_regs dos_call(machine& m, std::uint16_t ax, std::uint16_t cx = 0, std::uint16_t dx = 0) {
+    t1400::cpu_regs r = cpu_test_support::host_call(ax);
+    r.cx = cx;
+    r.dx = dx;
+    r.ds = buffer_segment;
+    t1400::raise_interrupt(m, 0x21, r);
+    return r;
+}
+
+// 3Fh on handle 0 for `count` bytes: what it gave.
+std::string read_console(machine& m, std::uint16_t count) {
+    const t1400::cpu_regs r = dos_call(m, 0x3F00, count);
+    EXPECT_FALSE(r.carry_set());
+    std::string bytes;
+    for (t1400::offset_t i = 0; i < r.ax; ++i) bytes.push_back(static_cast<char>(m.mem.read8(buffer_segment, i)));
+    return bytes;
+}
+
+std::string first_row(const machine& m) {
+    const std::string screen = test_support::screen_text(m);
+    return screen.substr(0, screen.find_last_not_of(' ', screen.find('\n') - 1) + 1);
+}
+
+unsigned cursor_row(const machine& m) { return m.mem.read8(0x0040, 0x51); }
+
+TEST(ConsoleRead, ALineComesInPiecesAndItsLineFeedEchoesWhenItIsRead) {
+    test_support::test_laptop laptop = test_support::booted_laptop();
+    machine& m = *laptop.machine;
+    cpu_test_support::script_stdin(m, stdin_entries({"abc\r\nz"}));
+    EXPECT_EQ(read_console(m, 2), "ab");
+    EXPECT_EQ(first_row(m), "abc");
+    EXPECT_EQ(read_console(m, 0), "");  // reads nothing, takes no key
+    EXPECT_EQ(read_console(m, 2), "c\r");
+    EXPECT_EQ(cursor_row(m), 0u);
+    EXPECT_EQ(read_console(m, 80), "\n");
+    EXPECT_EQ(cursor_row(m), 1u);
+    EXPECT_EQ(read_console(m, 80), "z");  // the input ended inside the line
+    EXPECT_EQ(read_console(m, 80), "");
+}
+
+TEST(ConsoleRead, CharacterFunctionsReadTheKeyboardNotTheRestOfALine) {
+    test_support::test_laptop laptop = test_support::booted_laptop();
+    machine& m = *laptop.machine;
+    cpu_test_support::script_stdin(m, stdin_entries({"ab\r\nc"}));
+    EXPECT_EQ(read_console(m, 1), "a");
+    EXPECT_EQ(dos_call(m, 0x0800).al(), 'c');
+    EXPECT_EQ(read_console(m, 80), "b\r\n");
+}
+
+TEST(ConsoleRead, ControlZAtTheStartOfALineIsTheEndOfFile) {
+    test_support::test_laptop laptop = test_support::booted_laptop();
+    machine& m = *laptop.machine;
+    cpu_test_support::script_stdin(m, stdin_entries({"\x1a" "ab\r\nc\r\n"}));
+    EXPECT_EQ(read_console(m, 80), "");
+    EXPECT_EQ(read_console(m, 80), "c\r\n");
+}
+
 }  // namespace
