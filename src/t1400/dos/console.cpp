@@ -218,10 +218,12 @@ void display_character(machine& m, cpu_regs& r) {
     r.set_al(r.dl());
 }
 
+// The string runs on inside DS, past FFFFh to 0000h. DOS would go round the segment for ever
+// when it holds no '$'; the machine stops after one round.
 void display_string(machine& m, cpu_regs& r) {
-    linear_t at = to_linear(r.ds, r.dx);
+    offset_t at = r.dx;
     for (unsigned n = 0; n < 0x10000; ++n, ++at) {
-        const std::uint8_t ch = m.mem.read8(at);
+        const std::uint8_t ch = m.mem.read8(r.ds, at);
         if (ch == '$') break;
         to_standard_output(m, ch);
     }

@@ -132,4 +132,26 @@ TEST(ConsoleRead, ControlZAtTheStartOfALineIsTheEndOfFile) {
     EXPECT_EQ(read_console(m, 80), "c\r\n");
 }
 
+void put_text(machine& m, t1400::offset_t at, const std::string& text) {
+    for (char ch : text) m.mem.write8(buffer_segment, at++, static_cast<std::uint8_t>(ch));
+}
+
+TEST(ConsoleString, OffsetWrapsInsideTheSegment) {
+    test_support::test_laptop laptop = test_support::booted_laptop();
+    machine& m = *laptop.machine;
+    put_text(m, 0xFFFD, "end");
+    put_text(m, 0x0000, " wraps$");
+    EXPECT_EQ(dos_call(m, 0x0900, 0, 0xFFFD).al(), '$');
+    EXPECT_EQ(first_row(m), "end wraps");
+}
+
+// Real DOS would print the segment round and round; the machine stops after it once.
+TEST(ConsoleString, WithoutADollarInTheSegmentStopsAfterItOnce) {
+    test_support::test_laptop laptop = test_support::booted_laptop(true);
+    machine& m = *laptop.machine;
+    for (unsigned at = 0; at < 0x10000; ++at) m.mem.write8(buffer_segment, static_cast<t1400::offset_t>(at), 'A');
+    dos_call(m, 0x0900, 0, 0x1234);
+    EXPECT_EQ(std::count(laptop.captured->begin(), laptop.captured->end(), 'A'), 0x10000);
+}
+
 }  // namespace
