@@ -1,5 +1,6 @@
 // Handle I/O (3Eh 3Fh 40h 44h 45h 46h) and the character functions of the console.
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "t1400/dos/dos_vars.h"
@@ -11,6 +12,7 @@ namespace t1400 {
 namespace {
 
 constexpr std::uint8_t end_of_file = 0x1A;
+constexpr std::uint16_t end_of_input_key = 0x0000;  // what the BIOS keyboard gives once its input has ended
 constexpr std::uint8_t bell = 0x07;
 constexpr std::uint8_t backspace = 0x08;
 constexpr std::uint8_t delete_character = 0x7F;
@@ -21,12 +23,14 @@ constexpr offset_t bda_keyboard_head = 0x1A;
 constexpr offset_t bda_keyboard_tail = 0x1C;
 constexpr offset_t character_buffer = 0x01F0;  // DOS's own byte for a character going to a file
 
-// One key from the BIOS, through INT 16h so a resident keyboard hook sees it. 0 = end of input.
-std::uint8_t read_key(machine& m) {
+// One key from the BIOS, through INT 16h so a resident keyboard hook sees it; none at the end of
+// the input (key 0000h).
+std::optional<std::uint16_t> read_key(machine& m) {
     cpu_regs regs;
     regs.ax = 0x0000;
     raise_interrupt(m, 0x16, regs);
-    return regs.al();
+    if (regs.ax == end_of_input_key) return std::nullopt;
+    return regs.ax;
 }
 
 bool key_waiting(machine& m) {
@@ -87,8 +91,10 @@ struct console_line {
 console_line edit_line(machine& m, std::size_t capacity, console_output echo) {
     console_line line;
     for (bool first = true;; first = false) {
-        const std::uint8_t ch = read_key(m);
-        if (ch == 0) return line;
+        const auto key = read_key(m);
+        if (!key) return line;
+        const auto ch = static_cast<std::uint8_t>(*key);
+        if (ch == 0) continue;  // a key without a character: the template keys, not kept here
         if (ch == '\n') {  // a new line on the screen only; a first LF is dropped, as after a CR
             if (!first) {
                 echo(m, '\r');
@@ -231,18 +237,22 @@ void display_string(machine& m, cpu_regs& r) {
 }
 
 // The character functions read the keyboard itself: the rest of a line is for reads of CON only.
-std::uint8_t read_character(machine& m) {
-    const std::uint8_t ch = read_key(m);
-    return ch == 0 ? end_of_file : ch;
+// A key without a character gives 0 (its scan code is not kept for a second read); the end of
+// the input gives ^Z.
+std::optional<std::uint8_t> read_character(machine& m) {
+    const auto key = read_key(m);
+    if (!key) return std::nullopt;
+    return static_cast<std::uint8_t>(*key);
 }
 
 void read_with_echo(machine& m, cpu_regs& r) {
-    const std::uint8_t ch = read_character(m);
-    to_standard_output(m, ch);
-    r.set_al(ch);
+    const auto ch = read_character(m);
+    if (!ch) return r.set_al(end_of_file);  // nothing was typed: nothing echoes
+    to_standard_output(m, *ch);
+    r.set_al(*ch);
 }
 
-void read_without_echo(machine& m, cpu_regs& r) { r.set_al(read_character(m)); }
+void read_without_echo(machine& m, cpu_regs& r) { r.set_al(read_character(m).value_or(end_of_file)); }
 
 void direct_console_io(machine& m, cpu_regs& r) {
     if (r.dl() != 0xFF) {
@@ -256,7 +266,7 @@ void direct_console_io(machine& m, cpu_regs& r) {
         return;
     }
     r.set_zero(false);
-    r.set_al(read_character(m));
+    r.set_al(read_character(m).value_or(end_of_file));
 }
 
 void buffered_input(machine& m, cpu_regs& r) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct conio_case {
     std::vector<std::string> input;  // pieces of standard input; between two, the input is quiet once
     bool terminal;
 };
+
+void PrintTo(const conio_case& c, std::ostream* out) { *out << c.name; }
 
 // The first line is edited (a Backspace, then a character more than 0Ah's buffer takes); the key
 // that 0Bh sees is the one 0Ch flushes.
