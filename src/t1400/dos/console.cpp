@@ -15,13 +15,16 @@ constexpr std::uint8_t end_of_file = 0x1A;
 constexpr std::uint16_t end_of_input_key = 0x0000;  // what the BIOS keyboard gives once its input has ended
 constexpr std::uint8_t bell = 0x07;
 constexpr std::uint8_t backspace = 0x08;
+constexpr std::uint8_t tab = 0x09;
 constexpr std::uint8_t delete_character = 0x7F;
 constexpr std::size_t console_line_capacity = 127;  // DOS's 128-byte line buffer for reads of CON, less the CR
 constexpr std::uint16_t console_device_info = 0x80D3;  // device, console in and out, special
 constexpr std::uint16_t null_device_info = 0x8084;
 constexpr offset_t bda_keyboard_head = 0x1A;
 constexpr offset_t bda_keyboard_tail = 0x1C;
-constexpr offset_t character_buffer = 0x01F0;  // DOS's own byte for a character going to a file
+// DOS's own bytes in its data segment.
+constexpr offset_t character_buffer = 0x01F0;   // a character on its way to a file
+constexpr offset_t output_column = 0x01F1;      // column of the cooked output, for TAB
 
 // One key from the BIOS, through INT 16h so a resident keyboard hook sees it; none at the end of
 // the input (key 0000h).
@@ -43,6 +46,30 @@ bool key_waiting(machine& m) {
 // The CON device's output: the screen.
 void to_screen(machine& m, std::uint8_t ch) { console_write(m, &ch, 1); }
 
+// Where raw characters go: the CON device, or standard output, wherever handle 1 goes.
+using console_output = void (*)(machine&, std::uint8_t);
+
+// DOS's cooked output: a TAB becomes blanks up to the next multiple of 8 of DOS's own column
+// count, which other printable characters advance, CR resets and Backspace takes back. One
+// count serves every output that goes through here, as in DOS.
+void cooked_output(machine& m, std::uint8_t ch, console_output raw) {
+    auto column = m.mem.read8(layout::dos_data_segment, output_column);
+    if (ch == tab) {
+        do {
+            raw(m, ' ');
+            ++column;
+        } while (column % 8 != 0);
+    } else {
+        if (ch == '\r') column = 0;
+        else if (ch == backspace) --column;
+        else if (ch >= ' ' && ch != delete_character) ++column;
+        raw(m, ch);
+    }
+    m.mem.write8(layout::dos_data_segment, output_column, column);
+}
+
+void to_console(machine& m, std::uint8_t ch) { cooked_output(m, ch, to_screen); }
+
 long write_to_entry(machine& m, sft_entry& entry, linear_t buffer, std::uint16_t count) {
     switch (entry.kind) {
     case open_kind::console: {
@@ -51,7 +78,7 @@ long write_to_entry(machine& m, sft_entry& entry, linear_t buffer, std::uint16_t
         for (; written < count; ++written) {
             const std::uint8_t ch = m.mem.read8(buffer + written);
             if (ch == end_of_file) break;
-            to_screen(m, ch);
+            to_console(m, ch);
         }
         return written;
     }
@@ -67,9 +94,7 @@ long write_to_entry(machine& m, sft_entry& entry, linear_t buffer, std::uint16_t
     return count;
 }
 
-// The character functions and their echo write to standard output, wherever handle 1 goes;
-// only a read from CON echoes on CON itself.
-void to_standard_output(machine& m, std::uint8_t ch) {
+void raw_to_standard_output(machine& m, std::uint8_t ch) {
     sft_entry* entry = entry_of_handle(m, current_psp(m), 1);
     if (!entry) return;
     if (entry->kind == open_kind::console) return to_screen(m, ch);
@@ -77,7 +102,9 @@ void to_standard_output(machine& m, std::uint8_t ch) {
     write_to_entry(m, *entry, to_linear(layout::dos_data_segment, character_buffer), 1);
 }
 
-using console_output = void (*)(machine&, std::uint8_t);
+// The character functions and their echo write to standard output; only a read of CON echoes on
+// CON itself.
+void to_standard_output(machine& m, std::uint8_t ch) { cooked_output(m, ch, raw_to_standard_output); }
 
 struct console_line {
     std::string text;      // without the CR
@@ -129,9 +156,9 @@ long console_read(machine& m, linear_t buffer, std::uint16_t count) {
     if (count == 0) return 0;
     std::string& rest = m.console_pending_input;
     if (rest.empty()) {
-        const console_line line = edit_line(m, console_line_capacity, to_screen);
+        const console_line line = edit_line(m, console_line_capacity, to_console);
         if (!line.text.empty() && line.text.front() == static_cast<char>(end_of_file)) {
-            to_screen(m, '\n');
+            to_console(m, '\n');
             return 0;
         }
         rest = line.entered ? line.text + "\r\n" : line.text;
@@ -140,7 +167,7 @@ long console_read(machine& m, linear_t buffer, std::uint16_t count) {
     for (std::size_t i = 0; i < n; ++i) {
         const auto ch = static_cast<std::uint8_t>(rest[i]);
         m.mem.write8(buffer + static_cast<linear_t>(i), ch);
-        if (ch == '\n') to_screen(m, ch);
+        if (ch == '\n') to_console(m, ch);
     }
     rest.erase(0, n);
     return static_cast<long>(n);
@@ -256,7 +283,7 @@ void read_without_echo(machine& m, cpu_regs& r) { r.set_al(read_character(m).val
 
 void direct_console_io(machine& m, cpu_regs& r) {
     if (r.dl() != 0xFF) {
-        to_standard_output(m, r.dl());
+        raw_to_standard_output(m, r.dl());
         r.set_al(r.dl());
         return;
     }
