@@ -47,4 +47,24 @@ void memory::load_rom(linear_t address, std::span<const std::uint8_t> bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes_[(address + i) & (memory_size - 1)] = bytes[i];
 }
 
+std::string read_asciiz(const memory& mem, segment_t segment, offset_t offset, std::size_t limit) {
+    std::string text;
+    for (std::size_t i = 0; i < limit; ++i) {
+        const std::uint8_t ch = mem.read8(segment, static_cast<offset_t>(offset + i));
+        if (ch == 0) break;
+        text.push_back(static_cast<char>(ch));
+    }
+    return text;
+}
+
+void write_text(memory& mem, segment_t segment, offset_t offset, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        mem.write8(segment, static_cast<offset_t>(offset + i), static_cast<std::uint8_t>(text[i]));
+}
+
+void write_asciiz(memory& mem, segment_t segment, offset_t offset, std::string_view text) {
+    write_text(mem, segment, offset, text);
+    mem.write8(segment, static_cast<offset_t>(offset + text.size()), 0);
+}
+
 }  // namespace t1400

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace t1400 {
@@ -60,5 +62,12 @@ public:
 private:
     std::vector<std::uint8_t> bytes_;  // on the heap: machines live on test stacks too
 };
+
+// Text at segment:offset, the offset wrapping inside the segment as a string instruction's does.
+// read_asciiz: the bytes before the first zero, at most `limit` of them. write_text: the bytes
+// of `text` alone; write_asciiz: followed by a zero.
+std::string read_asciiz(const memory& mem, segment_t segment, offset_t offset, std::size_t limit);
+void write_text(memory& mem, segment_t segment, offset_t offset, std::string_view text);
+void write_asciiz(memory& mem, segment_t segment, offset_t offset, std::string_view text);
 
 }  // namespace t1400

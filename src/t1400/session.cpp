@@ -34,11 +34,6 @@ std::string tail_word(const std::string& word) {
     return "\"" + escaped_quotes(word.substr(0, kept)) + "\"" + word.substr(kept);
 }
 
-void write_text(machine& m, segment_t segment, offset_t at, const std::string& text) {
-    for (std::size_t i = 0; i < text.size(); ++i)
-        m.mem.write8(segment, static_cast<offset_t>(at + i), static_cast<std::uint8_t>(text[i]));
-}
-
 void blank_fcb(machine& m, segment_t segment, offset_t at) {
     m.mem.write8(segment, at, 0);
     for (offset_t i = 1; i < 12; ++i) m.mem.write8(segment, static_cast<offset_t>(at + i), ' ');
@@ -73,8 +68,8 @@ std::optional<std::string> build_command_tail(const std::vector<std::string>& wo
 int exec_from_shell(machine& m, const std::string& program_path, const std::string& tail, std::uint16_t* exec_error) {
     const segment_t shell = current_psp(m);
     m.mem.write8(shell, tail_buffer, static_cast<std::uint8_t>(tail.size()));
-    write_text(m, shell, static_cast<offset_t>(tail_buffer + 1), tail + "\r");
-    write_text(m, shell, path_buffer, program_path + std::string(1, '\0'));
+    write_text(m.mem, shell, static_cast<offset_t>(tail_buffer + 1), tail + "\r");
+    write_asciiz(m.mem, shell, path_buffer, program_path);
     blank_fcb(m, shell, fcb1);
     blank_fcb(m, shell, fcb2);
     const std::uint16_t block[] = {0, static_cast<std::uint16_t>(tail_buffer), shell, fcb1, shell, fcb2, shell};

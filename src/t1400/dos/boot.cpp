@@ -94,8 +94,7 @@ void build_dos_data(machine& m) {
     mem.write16(dos_data_segment, nul, 0xFFFF);
     mem.write16(dos_data_segment, static_cast<offset_t>(nul + 2), 0xFFFF);
     mem.write16(dos_data_segment, static_cast<offset_t>(nul + 4), 0x8004);
-    const char nul_name[] = "NUL     ";
-    for (offset_t i = 0; i < 8; ++i) mem.write8(dos_data_segment, static_cast<offset_t>(nul + 10 + i), static_cast<std::uint8_t>(nul_name[i]));
+    write_text(mem, dos_data_segment, static_cast<offset_t>(nul + 10), "NUL     ");
 
     set_current_psp(m, boot_shell_psp);
     mem.write8(dos_data_segment, dos_strategy, 0);
@@ -146,12 +145,10 @@ void build_primary_shell(machine& m) {
         mem.write8(psp, i, 0);
         for (offset_t j = 1; j < 12; ++j) mem.write8(psp, static_cast<offset_t>(i + j), ' ');
     }
-    const char tail[] = "/P\r";
     mem.write8(psp, 0x80, 2);
-    for (offset_t i = 0; i < 3; ++i) mem.write8(psp, static_cast<offset_t>(0x81 + i), static_cast<std::uint8_t>(tail[i]));
+    write_text(mem, psp, 0x81, "/P\r");
     for (unsigned v : {0x22u, 0x23u, 0x24u, 0x2Eu}) mem.write8(psp, shell_stub(v), iret);
-    for (offset_t i = 0; i < sizeof master_environment; ++i)
-        mem.write8(shell_environment, i, static_cast<std::uint8_t>(master_environment[i]));
+    write_text(mem, shell_environment, 0, {master_environment, sizeof master_environment});
 }
 
 }  // namespace

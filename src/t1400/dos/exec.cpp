@@ -9,6 +9,7 @@
 #include "t1400/dos/caller.h"
 #include "t1400/dos/dos_vars.h"
 #include "t1400/dos/exec.h"
+#include "t1400/dos/files.h"
 #include "t1400/dos/process.h"
 #include "t1400/programs/native.h"
 #include "t1400/programs/native_process.h"
@@ -79,16 +80,6 @@ std::uint16_t open_program(program_file& file, segment_t ds, offset_t dx) {
     dos_internal_call(file.m, info);
     if (!info.carry_set() && (info.dx & 0x80)) return 2;  // a device is no program
     return 0;
-}
-
-std::string asciiz(const machine& m, linear_t at, std::size_t limit = 128) {
-    std::string text;
-    for (std::size_t i = 0; i < limit; ++i) {
-        const auto ch = m.mem.read8(at + static_cast<linear_t>(i));
-        if (ch == 0) break;
-        text.push_back(static_cast<char>(ch));
-    }
-    return text;
 }
 
 // Bytes up to and including the second of the first two zero bytes in a row, if within limits.
@@ -298,7 +289,7 @@ void load_and_execute(machine& m, cpu_regs& r) {
     if (source != 0) {
         const auto length = environment_length(m, source);
         if (!length) return fail(r, 0x0A);
-        const std::string name = asciiz(m, to_linear(r.ds, r.dx));
+        const std::string name = read_path_text(m, r.ds, r.dx);
         const std::uint32_t bytes = std::uint32_t{*length} + 2 + name.size() + 1;
         const arena_result env = arena_allocate(m.mem, static_cast<std::uint16_t>((bytes + 15) / 16),
                                                 allocation_strategy(m), current_psp(m));
@@ -306,8 +297,7 @@ void load_and_execute(machine& m, cpu_regs& r) {
         environment = env.value;
         for (std::uint16_t i = 0; i < *length; ++i) m.mem.write8(environment, i, m.mem.read8(source, i));
         m.mem.write16(environment, *length, 1);
-        for (std::size_t i = 0; i <= name.size(); ++i)
-            m.mem.write8(environment, static_cast<offset_t>(*length + 2 + i), i < name.size() ? static_cast<std::uint8_t>(name[i]) : 0);
+        write_asciiz(m.mem, environment, static_cast<offset_t>(*length + 2), name);
     }
 
     // The program block, by the kind of file its first bytes show.

@@ -109,13 +109,7 @@ const character_device* device_of_name(std::string_view file_name) {
 }
 
 std::string read_path_text(const machine& m, segment_t segment, offset_t offset) {
-    std::string text;
-    for (std::size_t i = 0; i < path_limit; ++i) {
-        const std::uint8_t ch = m.mem.read8(segment, static_cast<offset_t>(offset + i));
-        if (ch == 0) break;
-        text.push_back(static_cast<char>(ch));
-    }
-    return text;
+    return read_asciiz(m.mem, segment, offset, path_limit);
 }
 
 void install_file_functions(dos_function_table& table) {

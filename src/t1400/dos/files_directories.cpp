@@ -59,9 +59,7 @@ void get_current_directory(machine& m, cpu_regs& r) {
     const auto number = static_cast<std::uint8_t>(r.dl() == 0 ? current_drive(m) : r.dl() - 1);
     const dos_drive* drive = drive_by_number(m, number);
     if (!drive) return fail(r, dos_error::invalid_drive);
-    const std::string& text = drive->current_directory;
-    for (std::size_t i = 0; i <= text.size(); ++i)
-        m.mem.write8(r.ds, static_cast<offset_t>(r.si + i), i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
+    write_asciiz(m.mem, r.ds, r.si, drive->current_directory);
     r.ax = 0x0100;
     succeed(r);
 }

@@ -37,26 +37,10 @@ cpu_regs call(shell& s, std::uint16_t ax) {
 
 void dos(shell& s, cpu_regs& r) { native_interrupt(s.p, 0x21, r); }
 
-void poke_text(shell& s, offset_t at, const std::string& text) {
-    for (std::size_t i = 0; i < text.size(); ++i) s.p.m.mem.write8(s.p.psp, static_cast<offset_t>(at + i), static_cast<std::uint8_t>(text[i]));
-    s.p.m.mem.write8(s.p.psp, static_cast<offset_t>(at + text.size()), 0);
-}
-
-std::string peek_text(const shell& s, segment_t segment, offset_t at, std::size_t limit = 256) {
-    std::string text;
-    for (std::size_t i = 0; i < limit; ++i) {
-        const auto ch = s.p.m.mem.read8(segment, static_cast<offset_t>(at + i));
-        if (ch == 0) break;
-        text.push_back(static_cast<char>(ch));
-    }
-    return text;
-}
-
 void say(shell& s, const std::string& text) {
     for (std::size_t done = 0; done < text.size();) {
         const std::size_t chunk = std::min<std::size_t>(text.size() - done, io_size);
-        for (std::size_t i = 0; i < chunk; ++i)
-            s.p.m.mem.write8(s.p.psp, static_cast<offset_t>(io_buffer + i), static_cast<std::uint8_t>(text[done + i]));
+        write_text(s.p.m.mem, s.p.psp, io_buffer, std::string_view(text).substr(done, chunk));
         cpu_regs r = call(s, 0x4000);
         r.bx = 1;
         r.cx = static_cast<std::uint16_t>(chunk);
@@ -89,7 +73,7 @@ std::string current_directory(shell& s) {
     r.dx = 0;
     r.si = path_buffer;
     dos(s, r);
-    return std::string(1, drive_letter(s)) + ":\\" + (r.carry_set() ? "" : peek_text(s, s.p.psp, path_buffer, 64));
+    return std::string(1, drive_letter(s)) + ":\\" + (r.carry_set() ? "" : read_asciiz(s.p.m.mem, s.p.psp, path_buffer, 64));
 }
 
 // The environment: the strings of the shell's block at PSP:2Ch, and what follows them.
@@ -108,12 +92,12 @@ environment_block read_environment(shell& s) {
     env.capacity = std::size_t{s.p.m.mem.read16(static_cast<segment_t>(env.segment - 1), 3)} * 16;
     offset_t at = 0;
     while (at < env.capacity && s.p.m.mem.read8(env.segment, at) != 0) {
-        env.strings.push_back(peek_text(s, env.segment, at, env.capacity - at));
+        env.strings.push_back(read_asciiz(s.p.m.mem, env.segment, at, env.capacity - at));
         at = static_cast<offset_t>(at + env.strings.back().size() + 1);
     }
     if (s.p.m.mem.read16(env.segment, static_cast<offset_t>(at + 1)) == 1) {
         env.has_program = true;
-        env.program = peek_text(s, env.segment, static_cast<offset_t>(at + 3), env.capacity);
+        env.program = read_asciiz(s.p.m.mem, env.segment, static_cast<offset_t>(at + 3), env.capacity);
     }
     return env;
 }
@@ -124,8 +108,7 @@ bool write_environment(shell& s, const environment_block& env) {
     bytes += '\0';
     if (env.has_program) bytes += std::string("\x01\0", 2) + env.program + '\0';
     if (env.segment == 0 || bytes.size() > env.capacity) return false;
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        s.p.m.mem.write8(env.segment, static_cast<offset_t>(i), static_cast<std::uint8_t>(bytes[i]));
+    write_text(s.p.m.mem, env.segment, 0, bytes);
     return true;
 }
 
@@ -162,7 +145,7 @@ void command_path(shell& s, const std::string& argument) {
 
 void command_cd(shell& s, const std::string& argument) {
     if (argument.empty()) return say(s, current_directory(s) + "\r\n");
-    poke_text(s, path_buffer, argument);
+    write_asciiz(s.p.m.mem, s.p.psp, path_buffer, argument);
     cpu_regs r = call(s, 0x3B00);
     r.dx = path_buffer;
     dos(s, r);
@@ -185,7 +168,7 @@ void command_cls(shell& s) {
 
 void command_type(shell& s, const std::string& argument) {
     if (argument.empty()) return say(s, "Required parameter missing\r\n");
-    poke_text(s, path_buffer, argument);
+    write_asciiz(s.p.m.mem, s.p.psp, path_buffer, argument);
     cpu_regs open = call(s, 0x3D00);
     open.dx = path_buffer;
     dos(s, open);
@@ -219,7 +202,7 @@ bool find(shell& s, const std::string& spec, std::uint16_t attributes, bool firs
     dos(s, dta);
     cpu_regs r = call(s, first ? 0x4E00 : 0x4F00);
     if (first) {
-        poke_text(s, path_buffer, spec);
+        write_asciiz(s.p.m.mem, s.p.psp, path_buffer, spec);
         r.dx = path_buffer;
         r.cx = attributes;
     }
@@ -230,7 +213,7 @@ bool find(shell& s, const std::string& spec, std::uint16_t attributes, bool firs
 std::string dir_line(shell& s) {
     const auto& mem = s.p.m.mem;
     const segment_t psp = s.p.psp;
-    const std::string found = peek_text(s, psp, static_cast<offset_t>(dta_buffer + 0x1E), 13);
+    const std::string found = read_asciiz(mem, psp, static_cast<offset_t>(dta_buffer + 0x1E), 13);
     const auto dot = found.front() == '.' ? std::string::npos : found.find('.');  // "." and ".." are names
     const std::string name = found.substr(0, dot);
     const std::string extension = dot == std::string::npos ? "" : found.substr(dot + 1);

@@ -63,12 +63,7 @@ const native_program* native_program_at(const machine& m, segment_t cs, offset_t
     for (std::size_t i = 0; i + 1 < sizeof signature; ++i)
         if (m.mem.read8(cs, static_cast<offset_t>(ip + sizeof exit_at_once + i)) != static_cast<std::uint8_t>(signature[i]))
             return nullptr;
-    std::string name;
-    for (offset_t i = 0; i < 16; ++i) {
-        const auto ch = m.mem.read8(cs, static_cast<offset_t>(ip + name_at + i));
-        if (ch == 0) break;
-        name.push_back(static_cast<char>(ch));
-    }
+    const std::string name = read_asciiz(m.mem, cs, static_cast<offset_t>(ip + name_at), 16);
     for (const native_program* program : m.native_programs)
         if (program->name == name) return program;
     return nullptr;

@@ -8,23 +8,13 @@ namespace t1400 {
 
 namespace {
 
-std::string read_asciiz(const machine& m, segment_t segment, offset_t offset) {
-    std::string text;
-    for (unsigned i = 0; i < 0x10000; ++i) {
-        const auto ch = m.mem.read8(segment, static_cast<offset_t>(offset + i));
-        if (ch == 0) break;
-        text.push_back(static_cast<char>(ch));
-    }
-    return text;
-}
-
 // The program's own path, behind the environment strings and the count word.
 std::string path_from_environment(const machine& m, segment_t environment) {
     if (environment == 0) return {};
     for (unsigned i = 0; i + 1 < 0x8000; ++i) {
         if (m.mem.read16(environment, static_cast<offset_t>(i)) != 0) continue;
         if (m.mem.read16(environment, static_cast<offset_t>(i + 2)) != 1) return {};
-        return read_asciiz(m, environment, static_cast<offset_t>(i + 4));
+        return read_asciiz(m.mem, environment, static_cast<offset_t>(i + 4), 0x10000);
     }
     return {};
 }
@@ -65,8 +55,7 @@ void native_flush(native_process& p) {
         // Through a bounce buffer at the top of the stack area, as the runtime's own buffer would be.
         const std::size_t chunk = std::min<std::size_t>(p.stdout_buffer.size() - done, 512);
         const auto buffer = static_cast<offset_t>(p.stack_top - 0x400);
-        for (std::size_t i = 0; i < chunk; ++i)
-            p.m.mem.write8(p.data_segment, static_cast<offset_t>(buffer + i), static_cast<std::uint8_t>(p.stdout_buffer[done + i]));
+        write_text(p.m.mem, p.data_segment, buffer, std::string_view(p.stdout_buffer).substr(done, chunk));
         cpu_regs r;
         r.ax = 0x4000;
         r.bx = 1;
