@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "t1400/dos/dos_vars.h"
 #include "t1400/dos/functions.h"
@@ -16,6 +17,7 @@ constexpr std::uint16_t end_of_input_key = 0x0000;  // what the BIOS keyboard gi
 constexpr std::uint8_t bell = 0x07;
 constexpr std::uint8_t backspace = 0x08;
 constexpr std::uint8_t tab = 0x09;
+constexpr std::uint8_t escape = 0x1B;
 constexpr std::uint8_t delete_character = 0x7F;
 constexpr std::size_t console_line_capacity = 127;  // DOS's 128-byte line buffer for reads of CON, less the CR
 constexpr std::uint16_t console_device_info = 0x80D3;  // device, console in and out, special
@@ -111,16 +113,42 @@ struct console_line {
     bool entered = false;  // ended by Enter, not by the end of the input
 };
 
-// A line as DOS edits it for 0Ah and for a read of CON: typed characters echo through `echo`,
-// Backspace and DEL erase the last one, a character beyond `capacity` rings the bell instead,
-// a typed LF only moves to a new line, Enter ends the line and echoes its CR only. The end of
-// the input ends the line as it stands.
+// Control characters echo as ^ and a letter, but TAB and the glyphs of ^T and ^U themselves.
+bool echoed_with_caret(std::uint8_t ch) { return ch < ' ' && ch != tab && ch != 0x14 && ch != 0x15; }
+
+void echo_typed(machine& m, std::uint8_t ch, console_output echo) {
+    if (echoed_with_caret(ch)) {
+        echo(m, '^');
+        echo(m, static_cast<std::uint8_t>(ch | 0x40));
+    } else {
+        echo(m, ch);
+    }
+}
+
+// The column after `text` echoed from `start`.
+unsigned echoed_end(unsigned start, const std::string& text) {
+    unsigned column = start;
+    for (const char c : text) {
+        const auto ch = static_cast<std::uint8_t>(c);
+        column += ch == tab ? 8 - column % 8 : echoed_with_caret(ch) ? 2 : 1;
+    }
+    return column;
+}
+
+// A line as DOS edits it for 0Ah and for a read of CON, echoed through `echo`: Backspace and
+// DEL erase the last character (as many columns as it took), Esc cancels the line ("\", a new
+// line, blanks to the column it started in), a character beyond `capacity` rings the bell
+// instead, a typed LF only moves to a new line, Enter ends the line and echoes its CR only. The
+// end of the input ends the line as it stands.
 console_line edit_line(machine& m, std::size_t capacity, console_output echo) {
+    const unsigned start = m.mem.read8(layout::dos_data_segment, output_column);
     console_line line;
-    for (bool first = true;; first = false) {
+    bool line_starts = true;
+    for (;;) {
         const auto key = read_key(m);
         if (!key) return line;
         const auto ch = static_cast<std::uint8_t>(*key);
+        const bool first = std::exchange(line_starts, false);
         if (ch == 0) continue;  // a key without a character: the template keys, not kept here
         if (ch == '\n') {  // a new line on the screen only; a first LF is dropped, as after a CR
             if (!first) {
@@ -135,15 +163,22 @@ console_line edit_line(machine& m, std::size_t capacity, console_output echo) {
             return line;
         }
         if (ch == backspace || ch == delete_character) {
-            if (!line.text.empty()) {
-                line.text.pop_back();
+            if (line.text.empty()) continue;
+            const unsigned before = echoed_end(start, line.text);
+            line.text.pop_back();
+            for (unsigned column = echoed_end(start, line.text); column < before; ++column) {
                 echo(m, backspace);
                 echo(m, ' ');
                 echo(m, backspace);
             }
+        } else if (ch == escape) {
+            for (const std::uint8_t each : {std::uint8_t{'\\'}, std::uint8_t{'\r'}, std::uint8_t{'\n'}}) echo(m, each);
+            for (unsigned column = 0; column < start; ++column) echo(m, ' ');
+            line.text.clear();
+            line_starts = true;
         } else if (line.text.size() < capacity) {
             line.text.push_back(static_cast<char>(ch));
-            echo(m, ch);
+            echo_typed(m, ch, echo);
         } else {
             echo(m, bell);
         }

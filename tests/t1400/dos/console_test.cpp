@@ -96,9 +96,18 @@ std::string read_console(machine& m, std::uint16_t count) {
     return bytes;
 }
 
-std::string first_row(const machine& m) {
+// The first `count` rows of the screen, without their trailing blanks.
+std::string screen_rows(const machine& m, unsigned count) {
     const std::string screen = test_support::screen_text(m);
-    return screen.substr(0, screen.find_last_not_of(' ', screen.find('\n') - 1) + 1);
+    std::string rows;
+    std::size_t at = 0;
+    for (unsigned row = 0; row < count; ++row) {
+        const std::size_t end = screen.find('\n', at);
+        const std::string text = screen.substr(at, end - at);
+        rows += text.substr(0, text.find_last_not_of(' ') + 1) + "\n";
+        at = end + 1;
+    }
+    return rows;
 }
 
 unsigned cursor_row(const machine& m) { return m.mem.read8(0x0040, 0x51); }
@@ -108,7 +117,7 @@ TEST(ConsoleRead, ALineComesInPiecesAndItsLineFeedEchoesWhenItIsRead) {
     machine& m = *laptop.machine;
     cpu_test_support::script_stdin(m, stdin_entries({"abc\r\nz"}));
     EXPECT_EQ(read_console(m, 2), "ab");
-    EXPECT_EQ(first_row(m), "abc");
+    EXPECT_EQ(screen_rows(m, 1), "abc\n");
     EXPECT_EQ(read_console(m, 0), "");  // reads nothing, takes no key
     EXPECT_EQ(read_console(m, 2), "c\r");
     EXPECT_EQ(cursor_row(m), 0u);
@@ -135,6 +144,36 @@ TEST(ConsoleRead, ControlZAtTheStartOfALineIsTheEndOfFile) {
     EXPECT_EQ(read_console(m, 80), "c\r\n");
 }
 
+struct edit_case {
+    const char* name;
+    std::string typed;
+    std::string screen;  // the first two rows, after the prompt "> "
+    std::string text;    // what 0Ah gave, without the CR
+};
+
+TEST(ConsoleLine, EditingEchoesAsDosDoes) {
+    const edit_case cases[] = {
+        {"control characters with a caret, but ^T and ^U", "a\x01\x14z\r", "> a^A\u00b6z\n\n", "a\x01\x14z"},
+        {"backspace erases a caret and a tab whole", "a\x01\b\tb\b\b\bc\r", "> c\n\n", "c"},
+        {"escape starts over below, at the same column", "ab\x1b" "cd\r", "> ab\\\n  cd\n", "cd"},
+        {"a typed tab stops at a multiple of 8", "\tx\r", ">       x\n\n", "\tx"},
+    };
+    for (const edit_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::test_laptop laptop = test_support::booted_laptop();
+        machine& m = *laptop.machine;
+        cpu_test_support::script_stdin(m, stdin_entries({c.typed}));
+        for (const char ch : std::string("> ")) dos_call(m, 0x0200, 0, static_cast<std::uint8_t>(ch));
+        m.mem.write8(buffer_segment, 0, 20);
+        dos_call(m, 0x0A00);
+        EXPECT_EQ(screen_rows(m, 2), c.screen);
+        std::string text;
+        for (t1400::offset_t i = 0; i < m.mem.read8(buffer_segment, 1); ++i)
+            text.push_back(static_cast<char>(m.mem.read8(buffer_segment, static_cast<t1400::offset_t>(2 + i))));
+        EXPECT_EQ(text, c.text);
+    }
+}
+
 void put_text(machine& m, t1400::offset_t at, const std::string& text) {
     for (char ch : text) m.mem.write8(buffer_segment, at++, static_cast<std::uint8_t>(ch));
 }
@@ -145,7 +184,7 @@ TEST(ConsoleString, OffsetWrapsInsideTheSegment) {
     put_text(m, 0xFFFD, "end");
     put_text(m, 0x0000, " wraps$");
     EXPECT_EQ(dos_call(m, 0x0900, 0, 0xFFFD).al(), '$');
-    EXPECT_EQ(first_row(m), "end wraps");
+    EXPECT_EQ(screen_rows(m, 1), "end wraps\n");
 }
 
 // Real DOS would print the segment round and round; the machine stops after it once.
