@@ -2,6 +2,7 @@
 
 #include "t1400/dos/dos_vars.h"
 #include "t1400/dos/handles.h"
+#include "t1400/dos/psp.h"
 #include "t1400/layout.h"
 #include "t1400/machine.h"
 #include "t1400/programs/command_com.h"
@@ -34,12 +35,6 @@ std::string tail_word(const std::string& word) {
     return "\"" + escaped_quotes(word.substr(0, kept)) + "\"" + word.substr(kept);
 }
 
-void blank_fcb(machine& m, segment_t segment, offset_t at) {
-    m.mem.write8(segment, at, 0);
-    for (offset_t i = 1; i < 12; ++i) m.mem.write8(segment, static_cast<offset_t>(at + i), ' ');
-    for (offset_t i = 12; i < 16; ++i) m.mem.write8(segment, static_cast<offset_t>(at + i), 0);
-}
-
 // The shell's stack holds the frame an INT 21h of its own code would leave.
 cpu_regs shell_call(segment_t shell) {
     cpu_regs r;
@@ -70,8 +65,8 @@ int exec_from_shell(machine& m, const std::string& program_path, const std::stri
     m.mem.write8(shell, tail_buffer, static_cast<std::uint8_t>(tail.size()));
     write_text(m.mem, shell, static_cast<offset_t>(tail_buffer + 1), tail + "\r");
     write_asciiz(m.mem, shell, path_buffer, program_path);
-    blank_fcb(m, shell, fcb1);
-    blank_fcb(m, shell, fcb2);
+    write_blank_fcb(m.mem, shell, fcb1);
+    write_blank_fcb(m.mem, shell, fcb2);
     const std::uint16_t block[] = {0, static_cast<std::uint16_t>(tail_buffer), shell, fcb1, shell, fcb2, shell};
     for (offset_t i = 0; i < 7; ++i) m.mem.write16(shell, static_cast<offset_t>(parameter_block + 2 * i), block[i]);
 

@@ -6,6 +6,7 @@
 #include "t1400/bios/standby.h"
 #include "t1400/bios/video.h"
 #include "t1400/dos/dos_vars.h"
+#include "t1400/dos/psp.h"
 #include "t1400/layout.h"
 #include "t1400/machine.h"
 
@@ -119,34 +120,21 @@ void build_arena(machine& m) {
 void build_primary_shell(machine& m) {
     memory& mem = m.mem;
     const segment_t psp = boot_shell_psp;
-    mem.write8(psp, 0x00, 0xCD);
-    mem.write8(psp, 0x01, 0x20);
-    mem.write16(psp, 0x02, memory_top);
-    const offset_t saved_vectors[] = {0x0A, 0x0E, 0x12};
-    const unsigned vectors[] = {0x22, 0x23, 0x24};
-    for (int i = 0; i < 3; ++i) {
-        mem.write16(psp, saved_vectors[i], shell_stub(vectors[i]));
-        mem.write16(psp, static_cast<offset_t>(saved_vectors[i] + 2), psp);
+    write_fixed_psp_fields(mem, psp);
+    mem.write16(psp, psp::memory_top, memory_top);
+    for (unsigned i = 0; i < 3; ++i) {
+        mem.write16(psp, static_cast<offset_t>(psp::saved_vectors + 4 * i), shell_stub(0x22 + i));
+        mem.write16(psp, static_cast<offset_t>(psp::saved_vectors + 4 * i + 2), psp);
     }
-    mem.write16(psp, 0x16, psp);
+    mem.write16(psp, psp::parent, psp);
     const std::uint8_t jft[jft_size] = {0, 0, 0, 1, 2, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     for (offset_t i = 0; i < jft_size; ++i) mem.write8(psp, static_cast<offset_t>(psp_jft + i), jft[i]);
-    mem.write16(psp, 0x2C, shell_environment);
-    mem.write16(psp, 0x32, jft_size);
-    mem.write16(psp, 0x34, psp_jft);
-    mem.write16(psp, 0x36, psp);
-    mem.write16(psp, 0x38, 0xFFFF);
-    mem.write16(psp, 0x3A, 0xFFFF);
-    mem.write8(psp, 0x50, 0xCD);
-    mem.write8(psp, 0x51, 0x21);
-    mem.write8(psp, 0x52, 0xCB);
-    for (offset_t i = 0x5C; i < 0x7C; i += 0x10) {
-        mem.write8(psp, i, 0);
-        for (offset_t j = 1; j < 12; ++j) mem.write8(psp, static_cast<offset_t>(i + j), ' ');
-    }
-    mem.write8(psp, 0x80, 2);
-    write_text(mem, psp, 0x81, "/P\r");
+    mem.write16(psp, psp::environment, shell_environment);
+    write_blank_fcb(mem, psp, psp::fcb1);
+    write_blank_fcb(mem, psp, psp::fcb2);
+    mem.write8(psp, psp::tail, 2);
+    write_text(mem, psp, psp::tail + 1, "/P\r");
     for (unsigned v : {0x22u, 0x23u, 0x24u, 0x2Eu}) mem.write8(psp, shell_stub(v), iret);
     write_text(mem, shell_environment, 0, {master_environment, sizeof master_environment});
 }

@@ -11,6 +11,7 @@
 #include "t1400/dos/exec.h"
 #include "t1400/dos/files.h"
 #include "t1400/dos/process.h"
+#include "t1400/dos/psp.h"
 #include "t1400/programs/native.h"
 #include "t1400/programs/native_process.h"
 
@@ -195,22 +196,23 @@ void copy_fcb(machine& m, linear_t from, segment_t psp, offset_t to) {
 // Drive byte of an FCB: 0 is the default drive; this laptop has A: and C:.
 bool drive_is_valid(std::uint8_t drive_byte) { return drive_byte == 0 || drive_byte == 1 || drive_byte == 3; }
 
-void build_psp(machine& m, const loaded_image& image, segment_t environment, linear_t block,
-               linear_t caller_return) {
+// The child's PSP, from its parent's: the caller's return as its INT 22h, the parent's vectors
+// 23h and 24h, the parent's inheritable handles, the FCBs and tail of the parameter block.
+void build_psp(machine& m, const loaded_image& image, segment_t environment, linear_t block, far_address caller_return) {
     const segment_t parent = current_psp(m);
     const segment_t psp = image.psp;
-    for (offset_t i = 0; i < 0x100; ++i) m.mem.write8(psp, i, m.mem.read8(parent, i));
-    m.mem.write8(psp, 0x00, 0xCD);
-    m.mem.write8(psp, 0x01, 0x20);
-    m.mem.write16(psp, 0x02, static_cast<std::uint16_t>(psp + image.block_paragraphs));
+    for (offset_t i = 0; i < psp::size; ++i) m.mem.write8(psp, i, m.mem.read8(parent, i));
+    write_fixed_psp_fields(m.mem, psp);
+    m.mem.write16(psp, psp::memory_top, static_cast<std::uint16_t>(psp + image.block_paragraphs));
     const std::uint16_t call_size = static_cast<std::uint16_t>(std::min<std::uint16_t>(image.block_paragraphs, 0x0FFF) - 0x10);
-    m.mem.write8(psp, 0x05, 0x9A);
-    m.mem.write16(psp, 0x06, static_cast<std::uint16_t>(call_size * 16));
-    m.mem.write16(psp, 0x08, static_cast<std::uint16_t>(0x0C - call_size));
-    m.mem.write16(psp, 0x0A, static_cast<std::uint16_t>(caller_return & 0xFFFF));
-    m.mem.write16(psp, 0x0C, static_cast<std::uint16_t>(caller_return >> 16));
-    for (offset_t i = 0; i < 8; ++i) m.mem.write8(psp, static_cast<offset_t>(0x0E + i), m.mem.read8(0, static_cast<offset_t>(0x8C + i)));
-    m.mem.write16(psp, 0x16, parent);
+    m.mem.write8(psp, psp::call5, 0x9A);
+    m.mem.write16(psp, psp::call5 + 1, static_cast<std::uint16_t>(call_size * 16));
+    m.mem.write16(psp, psp::call5 + 3, static_cast<std::uint16_t>(0x0C - call_size));
+    m.mem.write16(psp, psp::saved_vectors, caller_return.offset);
+    m.mem.write16(psp, psp::saved_vectors + 2, caller_return.segment);
+    for (offset_t i = 4; i < 12; ++i)
+        m.mem.write8(psp, static_cast<offset_t>(psp::saved_vectors + i), m.mem.read8(0, static_cast<offset_t>(saved_vectors_in_table + i)));
+    m.mem.write16(psp, psp::parent, parent);
     for (unsigned h = 0; h < jft_size; ++h) {
         const auto slot = static_cast<offset_t>(psp_jft + h);
         const std::uint8_t index = m.mem.read8(parent, slot);
@@ -222,28 +224,20 @@ void build_psp(machine& m, const loaded_image& image, segment_t environment, lin
             m.mem.write8(psp, slot, jft_unused);
         }
     }
-    m.mem.write16(psp, 0x2C, environment);
-    m.mem.write16(psp, 0x32, jft_size);
-    m.mem.write16(psp, 0x34, psp_jft);
-    m.mem.write16(psp, 0x36, psp);
-    m.mem.write16(psp, 0x38, 0xFFFF);
-    m.mem.write16(psp, 0x3A, 0xFFFF);
-    m.mem.write8(psp, 0x50, 0xCD);
-    m.mem.write8(psp, 0x51, 0x21);
-    m.mem.write8(psp, 0x52, 0xCB);
+    m.mem.write16(psp, psp::environment, environment);
     const linear_t tail = to_linear(m.mem.read16(block + 4), m.mem.read16(block + 2));
-    copy_fcb(m, to_linear(m.mem.read16(block + 8), m.mem.read16(block + 6)), psp, 0x5C);
-    copy_fcb(m, to_linear(m.mem.read16(block + 12), m.mem.read16(block + 10)), psp, 0x6C);
-    for (offset_t i = 0; i < 0x80; ++i) m.mem.write8(psp, static_cast<offset_t>(0x80 + i), m.mem.read8(tail + i));
-    m.mem.write16(layout::dos_data_segment, layout::dos_dta, 0x0080);
+    copy_fcb(m, to_linear(m.mem.read16(block + 8), m.mem.read16(block + 6)), psp, psp::fcb1);
+    copy_fcb(m, to_linear(m.mem.read16(block + 12), m.mem.read16(block + 10)), psp, psp::fcb2);
+    for (offset_t i = 0; i < psp::size - psp::tail; ++i) m.mem.write8(psp, static_cast<offset_t>(psp::tail + i), m.mem.read8(tail + i));
+    m.mem.write16(layout::dos_data_segment, layout::dos_dta, psp::tail);
     m.mem.write16(layout::dos_data_segment, static_cast<offset_t>(layout::dos_dta + 2), psp);
 }
 
-// The registers of 6.4 that do not depend on the kind of file.
+// The start registers that do not depend on the kind of file.
 void finish_start_registers(machine& m, loaded_image& image) {
     cpu_regs& r = image.start;
-    const bool fcb1_valid = drive_is_valid(m.mem.read8(image.psp, 0x5C));
-    const bool fcb2_valid = drive_is_valid(m.mem.read8(image.psp, 0x6C));
+    const bool fcb1_valid = drive_is_valid(m.mem.read8(image.psp, psp::fcb1));
+    const bool fcb2_valid = drive_is_valid(m.mem.read8(image.psp, psp::fcb2));
     r.ax = static_cast<std::uint16_t>((fcb2_valid ? 0 : 0xFF00) | (fcb1_valid ? 0 : 0xFF));
     r.bx = r.ax;
     r.cx = 0x00FF;
@@ -251,12 +245,6 @@ void finish_start_registers(machine& m, loaded_image& image) {
     r.di = r.sp;
     r.bp = 0x091C;
     r.flags = 0x7202;
-}
-
-// The caller's return address: where its INT 21h returns to, as offset:segment in one dword.
-linear_t caller_return_address(const machine& m, const cpu_regs& caller) {
-    const far_address at = interrupt_caller(m, caller);
-    return (linear_t{at.segment} << 16) | at.offset;
 }
 
 void run_child(machine& m, const loaded_image& image) {
@@ -284,7 +272,7 @@ void load_and_execute(machine& m, cpu_regs& r) {
     // The environment copy, allocated first.
     const linear_t block = to_linear(r.es, r.bx);
     segment_t source = m.mem.read16(block);
-    if (source == 0) source = m.mem.read16(current_psp(m), 0x2C);
+    if (source == 0) source = m.mem.read16(current_psp(m), psp::environment);
     segment_t environment = 0;
     if (source != 0) {
         const auto length = environment_length(m, source);
@@ -320,9 +308,9 @@ void load_and_execute(machine& m, cpu_regs& r) {
 
     set_owner(m, environment, image.psp);
     set_owner(m, image.psp, image.psp);
-    build_psp(m, image, environment, block, caller_return_address(m, caller));
-    m.mem.write16(0, 0x88, m.mem.read16(image.psp, 0x0A));
-    m.mem.write16(0, 0x8A, m.mem.read16(image.psp, 0x0C));
+    build_psp(m, image, environment, block, interrupt_caller(m, caller));
+    m.mem.write16(0, saved_vectors_in_table, m.mem.read16(image.psp, psp::saved_vectors));
+    m.mem.write16(0, saved_vectors_in_table + 2, m.mem.read16(image.psp, psp::saved_vectors + 2));
     finish_start_registers(m, image);
     set_current_psp(m, image.psp);
 

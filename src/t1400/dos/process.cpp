@@ -8,6 +8,7 @@
 #include "t1400/dos/exec.h"
 #include "t1400/dos/functions.h"
 #include "t1400/dos/process.h"
+#include "t1400/dos/psp.h"
 
 namespace t1400 {
 
@@ -34,7 +35,7 @@ void keep_resident(machine& m, std::uint16_t paragraphs, std::uint8_t code) {
     if (paragraphs < 6) paragraphs = 6;
     const segment_t psp = current_psp(m);
     if (arena_resize(m.mem, psp, paragraphs, psp).ok)
-        m.mem.write16(psp, 0x02, static_cast<std::uint16_t>(psp + paragraphs));
+        m.mem.write16(psp, psp::memory_top, static_cast<std::uint16_t>(psp + paragraphs));
     terminate_process(m, psp, exit_type::resident, code);
 }
 
@@ -54,10 +55,11 @@ void terminate_process(machine& m, segment_t terminating_psp, exit_type type, st
     m.mem.write16(layout::dos_data_segment, layout::dos_exit_word,
                   static_cast<std::uint16_t>((static_cast<unsigned>(type) << 8) | code));
     for (offset_t i = 0; i < 12; ++i)
-        m.mem.write8(0, static_cast<offset_t>(0x88 + i), m.mem.read8(terminating_psp, static_cast<offset_t>(0x0A + i)));
+        m.mem.write8(0, static_cast<offset_t>(saved_vectors_in_table + i),
+                     m.mem.read8(terminating_psp, static_cast<offset_t>(psp::saved_vectors + i)));
 
     const segment_t current = current_psp(m);
-    const segment_t parent = m.mem.read16(current, 0x16);
+    const segment_t parent = m.mem.read16(current, psp::parent);
     if (parent == current || terminating_psp != current) return;
 
     if (type != exit_type::resident) {

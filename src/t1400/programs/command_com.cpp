@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "t1400/dos/dos_vars.h"
+#include "t1400/dos/psp.h"
 #include "t1400/machine.h"
 #include "t1400/programs/native_process.h"
 #include "t1400/session.h"
@@ -87,7 +88,7 @@ struct environment_block {
 
 environment_block read_environment(shell& s) {
     environment_block env;
-    env.segment = s.p.m.mem.read16(s.p.psp, 0x2C);
+    env.segment = s.p.m.mem.read16(s.p.psp, psp::environment);
     if (env.segment == 0) return env;
     env.capacity = std::size_t{s.p.m.mem.read16(static_cast<segment_t>(env.segment - 1), 3)} * 16;
     offset_t at = 0;

@@ -2,6 +2,7 @@
 #include "t1400/programs/native_process.h"
 
 #include "t1400/dos/dos_vars.h"
+#include "t1400/dos/psp.h"
 #include "t1400/machine.h"
 
 namespace t1400 {
@@ -21,8 +22,8 @@ std::string path_from_environment(const machine& m, segment_t environment) {
 
 std::string tail_from_psp(const machine& m, segment_t psp) {
     std::string tail;
-    const std::uint8_t length = std::min<std::uint8_t>(m.mem.read8(psp, 0x80), 127);
-    for (offset_t i = 0; i < length; ++i) tail.push_back(static_cast<char>(m.mem.read8(psp, static_cast<offset_t>(0x81 + i))));
+    const std::uint8_t length = std::min<std::uint8_t>(m.mem.read8(psp, psp::tail), 127);
+    for (offset_t i = 0; i < length; ++i) tail.push_back(static_cast<char>(m.mem.read8(psp, static_cast<offset_t>(psp::tail + 1 + i))));
     return tail;
 }
 
@@ -85,7 +86,7 @@ void run_native_program(machine& m, const native_program& program, segment_t psp
     p.stack_top = program.heap_offset;
     p.heap_begin = program.heap_offset;
     p.heap_end = static_cast<offset_t>(std::min<std::uint32_t>(std::uint32_t{program.data_paragraphs} * 16, 0xFFF0));
-    p.path = path_from_environment(m, m.mem.read16(psp, 0x2C));
+    p.path = path_from_environment(m, m.mem.read16(psp, psp::environment));
     p.tail = tail_from_psp(m, psp);
     try {
         // Start-up gives back the memory the program does not need, as a C runtime does.
