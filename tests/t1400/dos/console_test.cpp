@@ -1,7 +1,8 @@
 // DOS's console: CONIO.COM calls the character functions and the handle functions on CON from a
 // booted laptop, its keyboard fed from a script; what standard output received and what the
 // screen shows are compared with golden files, with the host's standard output redirected and
-// on a terminal, and with the input ending early. Host calls cover the corners of 3Fh and 09h.
+// on a terminal, and with the input ending early. Host calls cover the corners of 3Fh, of line
+// editing and of 09h.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "support/lapmgr_harness.h"
 #include "t1400/cpu/guest_fixture.h"
 #include "t1400/drives/drive.h"
+#include "t1400/layout.h"
 #include "t1400/machine.h"
 #include "t1400/session.h"
 
@@ -33,6 +35,8 @@ void PrintTo(const conio_case& c, std::ostream* out) { *out << c.name; }
 // that 0Bh sees is the one 0Ch flushes.
 const std::vector<std::string> whole_input = {"help\blo!\r\nabcd", "efline two\r\n"};
 
+// When the input has ended, 0Ah and 3Fh give the line as it stands (3Fh without CR LF, then
+// 0 bytes), 01h, 07h, 08h and 06h give ^Z and echo nothing, and 0Bh and 06h see a key waiting.
 const conio_case conio_cases[] = {
     {"redirected", whole_input, false},
     {"terminal", whole_input, true},
@@ -110,7 +114,9 @@ std::string screen_rows(const machine& m, unsigned count) {
     return rows;
 }
 
-unsigned cursor_row(const machine& m) { return m.mem.read8(0x0040, 0x51); }
+unsigned cursor_row(const machine& m) {
+    return m.mem.read8(t1400::layout::bios_data_segment, t1400::layout::bda_cursor_positions + 1);
+}
 
 TEST(ConsoleRead, ALineComesInPiecesAndItsLineFeedEchoesWhenItIsRead) {
     test_support::test_laptop laptop = test_support::booted_laptop();
@@ -142,6 +148,7 @@ TEST(ConsoleRead, ControlZAtTheStartOfALineIsTheEndOfFile) {
     cpu_test_support::script_stdin(m, stdin_entries({"\x1a" "ab\r\nc\r\n"}));
     EXPECT_EQ(read_console(m, 80), "");
     EXPECT_EQ(read_console(m, 80), "c\r\n");
+    EXPECT_EQ(screen_rows(m, 3), "^Zab\nc\n\n");
 }
 
 struct edit_case {
