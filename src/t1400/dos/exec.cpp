@@ -1,13 +1,13 @@
 // Load and execute (4B00h), as MS-DOS 3.30 does it: the environment copy first, then the
 // program block, both from the arena with the current strategy; then the PSP and the start.
 #include <algorithm>
-#include <optional>
 #include <string>
 
 #include "t1400/cpu/cpu.h"
 #include "t1400/dos/arena.h"
 #include "t1400/dos/caller.h"
 #include "t1400/dos/dos_vars.h"
+#include "t1400/dos/environment.h"
 #include "t1400/dos/exec.h"
 #include "t1400/dos/files.h"
 #include "t1400/dos/process.h"
@@ -20,7 +20,6 @@ namespace t1400 {
 namespace {
 
 constexpr offset_t scratch = 0x0200;  // DOS's own buffer for the executable's header
-constexpr std::uint16_t environment_limit = 0x7FFF;
 
 struct exe_header {
     std::uint16_t last_page_bytes, pages, relocations, header_paragraphs, minalloc, maxalloc;
@@ -81,15 +80,6 @@ std::uint16_t open_program(program_file& file, segment_t ds, offset_t dx) {
     dos_internal_call(file.m, info);
     if (!info.carry_set() && (info.dx & 0x80)) return 2;  // a device is no program
     return 0;
-}
-
-// Bytes up to and including the second of the first two zero bytes in a row, if within limits.
-std::optional<std::uint16_t> environment_length(const machine& m, segment_t environment) {
-    for (std::uint32_t i = 0; i + 1 < environment_limit; ++i)
-        if (m.mem.read8(environment, static_cast<offset_t>(i)) == 0 &&
-            m.mem.read8(environment, static_cast<offset_t>(i + 1)) == 0)
-            return static_cast<std::uint16_t>(i + 2);
-    return std::nullopt;
 }
 
 void set_owner(machine& m, segment_t block, std::uint16_t owner) {
@@ -275,7 +265,7 @@ void load_and_execute(machine& m, cpu_regs& r) {
     if (source == 0) source = m.mem.read16(current_psp(m), psp::environment);
     segment_t environment = 0;
     if (source != 0) {
-        const auto length = environment_length(m, source);
+        const auto length = environment_length(m.mem, source);
         if (!length) return fail(r, 0x0A);
         const std::string name = read_path_text(m, r.ds, r.dx);
         const std::uint32_t bytes = std::uint32_t{*length} + 2 + name.size() + 1;

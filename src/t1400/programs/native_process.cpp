@@ -2,23 +2,13 @@
 #include "t1400/programs/native_process.h"
 
 #include "t1400/dos/dos_vars.h"
+#include "t1400/dos/environment.h"
 #include "t1400/dos/psp.h"
 #include "t1400/machine.h"
 
 namespace t1400 {
 
 namespace {
-
-// The program's own path, behind the environment strings and the count word.
-std::string path_from_environment(const machine& m, segment_t environment) {
-    if (environment == 0) return {};
-    for (unsigned i = 0; i + 1 < 0x8000; ++i) {
-        if (m.mem.read16(environment, static_cast<offset_t>(i)) != 0) continue;
-        if (m.mem.read16(environment, static_cast<offset_t>(i + 2)) != 1) return {};
-        return read_asciiz(m.mem, environment, static_cast<offset_t>(i + 4), 0x10000);
-    }
-    return {};
-}
 
 std::string tail_from_psp(const machine& m, segment_t psp) {
     std::string tail;
@@ -86,7 +76,7 @@ void run_native_program(machine& m, const native_program& program, segment_t psp
     p.stack_top = program.heap_offset;
     p.heap_begin = program.heap_offset;
     p.heap_end = static_cast<offset_t>(std::min<std::uint32_t>(std::uint32_t{program.data_paragraphs} * 16, 0xFFF0));
-    p.path = path_from_environment(m, m.mem.read16(psp, psp::environment));
+    p.path = environment_program_path(m.mem, m.mem.read16(psp, psp::environment));
     p.tail = tail_from_psp(m, psp);
     try {
         // Start-up gives back the memory the program does not need, as a C runtime does.
