@@ -40,6 +40,8 @@ constexpr offset_t dos_dta = 0x0104;           // dword offset:segment
 constexpr offset_t dos_exit_word = 0x0108;     // word, type:code for 4Dh
 constexpr offset_t dos_break_flag = 0x010A;    // byte, BREAK on/off
 constexpr offset_t dos_verify_flag = 0x010B;   // byte
+constexpr offset_t dos_character_buffer = 0x01F0;  // byte: a character on its way to a file
+constexpr offset_t dos_output_column = 0x01F1;     // byte: column of the cooked console output, for TAB
 
 // DOS entry points: vector n (20h-3Fh) points at 02A0:(4n), an IRET the host traps.
 constexpr segment_t dos_code_segment = 0x02A0;

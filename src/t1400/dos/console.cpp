@@ -24,9 +24,8 @@ constexpr std::uint16_t console_device_info = 0x80D3;  // device, console in and
 constexpr std::uint16_t null_device_info = 0x8084;
 constexpr offset_t bda_keyboard_head = 0x1A;
 constexpr offset_t bda_keyboard_tail = 0x1C;
-// DOS's own bytes in its data segment.
-constexpr offset_t character_buffer = 0x01F0;   // a character on its way to a file
-constexpr offset_t output_column = 0x01F1;      // column of the cooked output, for TAB
+using layout::dos_character_buffer;
+using layout::dos_output_column;
 
 // One key from the BIOS, through INT 16h so a resident keyboard hook sees it; none at the end of
 // the input (key 0000h).
@@ -55,7 +54,7 @@ using console_output = void (*)(machine&, std::uint8_t);
 // count, which other printable characters advance, CR resets and Backspace takes back. One
 // count serves every output that goes through here, as in DOS.
 void cooked_output(machine& m, std::uint8_t ch, console_output raw) {
-    auto column = m.mem.read8(layout::dos_data_segment, output_column);
+    auto column = m.mem.read8(layout::dos_data_segment, dos_output_column);
     if (ch == tab) {
         do {
             raw(m, ' ');
@@ -67,7 +66,7 @@ void cooked_output(machine& m, std::uint8_t ch, console_output raw) {
         else if (ch >= ' ' && ch != delete_character) ++column;
         raw(m, ch);
     }
-    m.mem.write8(layout::dos_data_segment, output_column, column);
+    m.mem.write8(layout::dos_data_segment, dos_output_column, column);
 }
 
 void to_console(machine& m, std::uint8_t ch) { cooked_output(m, ch, to_screen); }
@@ -100,8 +99,8 @@ void raw_to_standard_output(machine& m, std::uint8_t ch) {
     sft_entry* entry = entry_of_handle(m, current_psp(m), 1);
     if (!entry) return;
     if (entry->kind == open_kind::console) return to_screen(m, ch);
-    m.mem.write8(layout::dos_data_segment, character_buffer, ch);
-    write_to_entry(m, *entry, to_linear(layout::dos_data_segment, character_buffer), 1);
+    m.mem.write8(layout::dos_data_segment, dos_character_buffer, ch);
+    write_to_entry(m, *entry, to_linear(layout::dos_data_segment, dos_character_buffer), 1);
 }
 
 // The character functions and their echo write to standard output; only a read of CON echoes on
@@ -141,7 +140,7 @@ unsigned echoed_end(unsigned start, const std::string& text) {
 // instead, a typed LF only moves to a new line, Enter ends the line and echoes its CR only. The
 // end of the input ends the line as it stands.
 console_line edit_line(machine& m, std::size_t capacity, console_output echo) {
-    const unsigned start = m.mem.read8(layout::dos_data_segment, output_column);
+    const unsigned start = m.mem.read8(layout::dos_data_segment, dos_output_column);
     console_line line;
     bool line_starts = true;
     for (;;) {
