@@ -100,8 +100,7 @@ void build_dos_data(machine& m) {
     set_current_psp(m, boot_shell_psp);
     mem.write8(dos_data_segment, dos_strategy, 0);
     mem.write8(dos_data_segment, dos_current_drive, 0);
-    mem.write16(dos_data_segment, dos_dta, 0x0080);
-    mem.write16(dos_data_segment, static_cast<offset_t>(dos_dta + 2), boot_shell_psp);
+    set_current_dta(m, boot_shell_psp, psp::tail);
 }
 
 void build_arena(machine& m) {

@@ -219,8 +219,7 @@ void build_psp(machine& m, const loaded_image& image, segment_t environment, lin
     copy_fcb(m, to_linear(m.mem.read16(block + 8), m.mem.read16(block + 6)), psp, psp::fcb1);
     copy_fcb(m, to_linear(m.mem.read16(block + 12), m.mem.read16(block + 10)), psp, psp::fcb2);
     for (offset_t i = 0; i < psp::size - psp::tail; ++i) m.mem.write8(psp, static_cast<offset_t>(psp::tail + i), m.mem.read8(tail + i));
-    m.mem.write16(layout::dos_data_segment, layout::dos_dta, psp::tail);
-    m.mem.write16(layout::dos_data_segment, static_cast<offset_t>(layout::dos_dta + 2), psp);
+    set_current_dta(m, psp, psp::tail);
 }
 
 // The start registers that do not depend on the kind of file.

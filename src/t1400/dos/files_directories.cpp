@@ -25,14 +25,11 @@ void select_drive(machine& m, cpu_regs& r) {
 
 void get_current_drive(machine& m, cpu_regs& r) { r.set_al(current_drive(m)); }
 
-void set_dta(machine& m, cpu_regs& r) {
-    m.mem.write16(layout::dos_data_segment, layout::dos_dta, r.dx);
-    m.mem.write16(layout::dos_data_segment, static_cast<offset_t>(layout::dos_dta + 2), r.ds);
-}
+void set_dta(machine& m, cpu_regs& r) { set_current_dta(m, r.ds, r.dx); }
 
 void get_dta(machine& m, cpu_regs& r) {
-    r.bx = m.mem.read16(layout::dos_data_segment, layout::dos_dta);
-    r.es = m.mem.read16(layout::dos_data_segment, static_cast<offset_t>(layout::dos_dta + 2));
+    r.bx = current_dta_offset(m);
+    r.es = current_dta_segment(m);
 }
 
 void change_directory(machine& m, cpu_regs& r) {

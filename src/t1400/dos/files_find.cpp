@@ -30,8 +30,7 @@ constexpr std::uint8_t always_eligible = attribute::read_only | attribute::archi
 constexpr std::uint8_t excluded_unless_asked = attribute::hidden | attribute::system | attribute::directory;
 
 linear_t current_dta(const machine& m) {
-    return to_linear(m.mem.read16(layout::dos_data_segment, static_cast<offset_t>(layout::dos_dta + 2)),
-                     m.mem.read16(layout::dos_data_segment, layout::dos_dta));
+    return to_linear(current_dta_segment(m), current_dta_offset(m));
 }
 
 bool eligible(const directory_entry& entry, std::uint8_t search_attributes) {

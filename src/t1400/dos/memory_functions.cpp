@@ -1,16 +1,11 @@
 // INT 21h 48h, 49h, 4Ah and 58h: the arena operations on the caller's registers.
 #include "t1400/dos/arena.h"
+#include "t1400/dos/dos_vars.h"
 #include "t1400/dos/functions.h"
-#include "t1400/layout.h"
-#include "t1400/machine.h"
 
 namespace t1400 {
 
 namespace {
-
-// The process DOS calls current (set by exec and 50h), not the caller's CS.
-segment_t current_psp_in(const memory& mem) { return mem.read16(layout::dos_data_segment, layout::dos_current_psp); }
-std::uint8_t strategy_in(const memory& mem) { return mem.read8(layout::dos_data_segment, layout::dos_strategy); }
 
 // Success goes out through DOS's common exit, which copies its internal AX to the caller.
 void return_result(cpu_regs& r, const arena_result& result) {
@@ -26,17 +21,17 @@ void return_result(cpu_regs& r, const arena_result& result) {
 }  // namespace
 
 void dos_allocate(memory& mem, cpu_regs& r) {
-    return_result(r, arena_allocate(mem, r.bx, strategy_in(mem), current_psp_in(mem)));
+    return_result(r, arena_allocate(mem, r.bx, allocation_strategy(mem), current_psp(mem)));
 }
 
 void dos_free(memory& mem, cpu_regs& r) { return_result(r, arena_free(mem, r.es)); }
 
-void dos_resize(memory& mem, cpu_regs& r) { return_result(r, arena_resize(mem, r.es, r.bx, current_psp_in(mem))); }
+void dos_resize(memory& mem, cpu_regs& r) { return_result(r, arena_resize(mem, r.es, r.bx, current_psp(mem))); }
 
 void dos_allocation_strategy(memory& mem, cpu_regs& r) {
     switch (r.al()) {
     case 0x00:
-        r.ax = strategy_in(mem);
+        r.ax = allocation_strategy(mem);
         succeed(r);
         return;
     case 0x01:
