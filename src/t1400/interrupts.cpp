@@ -25,7 +25,7 @@ bool is_dos_vector(std::uint8_t v) { return v == 0x00 || (v >= 0x20 && v <= 0x3F
 
 void serve_bios_misc(machine& m, std::uint8_t vector, cpu_regs& r) {
     switch (vector) {
-    case 0x11: r.ax = m.mem.read16(layout::bios_data_segment, 0x10); return;
+    case 0x11: r.ax = m.mem.read16(layout::bios_data_segment, layout::bda_equipment); return;
     case 0x12: r.ax = m.mem.read16(layout::bios_data_segment, layout::bda_memory_kb); return;
     case 0x13: r.set_ah(0x01); r.set_carry(true); return;   // no disk service for programs
     case 0x15: r.set_ah(0x86); r.set_carry(true); return;   // no cassette or AT services

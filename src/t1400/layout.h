@@ -7,6 +7,16 @@ namespace t1400::layout {
 
 // BIOS data area.
 constexpr segment_t bios_data_segment = 0x0040;
+constexpr offset_t bda_equipment = 0x10;         // word: what INT 11h gives
+constexpr offset_t bda_memory_kb = 0x13;         // word
+constexpr offset_t bda_shift_flags = 0x17;       // byte
+constexpr offset_t bda_shift_flags_extended = 0x18;  // byte
+constexpr offset_t bda_key_buffer_head = 0x1A;   // word: the next key to take, as an offset here
+constexpr offset_t bda_key_buffer_tail = 0x1C;   // word: where the next key goes
+constexpr offset_t bda_key_buffer_start = 0x80;  // word: the buffer's bounds
+constexpr offset_t bda_key_buffer_end = 0x82;    // word
+constexpr offset_t default_key_buffer_start = 0x1E;  // the classic 32-byte buffer
+constexpr offset_t default_key_buffer_end = 0x3E;
 constexpr offset_t bda_video_mode = 0x49;        // byte
 constexpr offset_t bda_video_columns = 0x4A;     // word
 constexpr offset_t bda_video_page_size = 0x4C;   // word
@@ -16,7 +26,7 @@ constexpr offset_t bda_cursor_shape = 0x60;      // word
 constexpr offset_t bda_active_page = 0x62;       // byte
 constexpr offset_t bda_crtc_port = 0x63;         // word
 constexpr offset_t bda_timer_ticks = 0x6C;       // dword
-constexpr offset_t bda_memory_kb = 0x13;         // word
+constexpr offset_t bda_midnight_flag = 0x70;     // byte: the tick count passed midnight
 constexpr offset_t bda_rows_minus_one = 0x84;    // byte
 constexpr offset_t bda_standby_source = 0xC1;    // 3 bytes the BIOS keeps
 constexpr offset_t bda_standby_request = 0xC4;   // 3 bytes: equal to the source = request Standby

@@ -12,7 +12,6 @@ namespace t1400 {
 
 namespace {
 
-constexpr offset_t bda_midnight_flag = 0x70;
 constexpr std::int64_t seconds_per_day = 86400;
 
 std::uint8_t to_bcd(unsigned value) { return static_cast<std::uint8_t>(((value / 10) << 4) | (value % 10)); }
@@ -35,14 +34,14 @@ clock_reading read_clock(const machine& m) {
 void read_ticks(machine& m, cpu_regs& r) {
     r.dx = m.mem.read16(layout::bios_data_segment, layout::bda_timer_ticks);
     r.cx = m.mem.read16(layout::bios_data_segment, static_cast<offset_t>(layout::bda_timer_ticks + 2));
-    r.set_al(m.mem.read8(layout::bios_data_segment, bda_midnight_flag));
-    m.mem.write8(layout::bios_data_segment, bda_midnight_flag, 0);
+    r.set_al(m.mem.read8(layout::bios_data_segment, layout::bda_midnight_flag));
+    m.mem.write8(layout::bios_data_segment, layout::bda_midnight_flag, 0);
 }
 
 void set_ticks(machine& m, const cpu_regs& r) {
     m.mem.write16(layout::bios_data_segment, layout::bda_timer_ticks, r.dx);
     m.mem.write16(layout::bios_data_segment, static_cast<offset_t>(layout::bda_timer_ticks + 2), r.cx);
-    m.mem.write8(layout::bios_data_segment, bda_midnight_flag, 0);
+    m.mem.write8(layout::bios_data_segment, layout::bda_midnight_flag, 0);
 }
 
 void read_time(const machine& m, cpu_regs& r) {

@@ -17,14 +17,7 @@ namespace t1400 {
 
 namespace {
 
-constexpr offset_t bda_shift_flags = 0x17;
-constexpr offset_t bda_shift_flags_extended = 0x18;
-constexpr offset_t bda_buffer_head = 0x1A;
-constexpr offset_t bda_buffer_tail = 0x1C;
-constexpr offset_t bda_buffer_start = 0x80;
-constexpr offset_t bda_buffer_end = 0x82;
-constexpr offset_t default_buffer_start = 0x1E;
-constexpr offset_t default_buffer_end = 0x3E;
+using namespace layout;
 
 constexpr std::uint16_t enter_key = 0x1C0D;
 constexpr std::uint16_t backspace_key = 0x0E08;
@@ -41,10 +34,10 @@ struct key_buffer {
 
 // The buffer's bounds as the BIOS data area gives them; the classic place if they make no sense.
 key_buffer buffer_bounds(const machine& m) {
-    const offset_t start = bda_word(m, bda_buffer_start);
-    const offset_t end = bda_word(m, bda_buffer_end);
+    const offset_t start = bda_word(m, bda_key_buffer_start);
+    const offset_t end = bda_word(m, bda_key_buffer_end);
     if (start < end && end <= 0x100 && (end - start) % 2 == 0) return {start, end};
-    return {default_buffer_start, default_buffer_end};
+    return {default_key_buffer_start, default_key_buffer_end};
 }
 
 offset_t next_slot(const key_buffer& buffer, offset_t slot) {
@@ -58,28 +51,28 @@ bool inside(const key_buffer& buffer, offset_t slot) {
 
 std::optional<std::uint16_t> peek_key(const machine& m) {
     const key_buffer buffer = buffer_bounds(m);
-    const offset_t head = bda_word(m, bda_buffer_head);
-    if (head == bda_word(m, bda_buffer_tail) || !inside(buffer, head)) return std::nullopt;
+    const offset_t head = bda_word(m, bda_key_buffer_head);
+    if (head == bda_word(m, bda_key_buffer_tail) || !inside(buffer, head)) return std::nullopt;
     return bda_word(m, head);
 }
 
 std::optional<std::uint16_t> take_key(machine& m) {
     const auto key = peek_key(m);
-    if (key) set_bda_word(m, bda_buffer_head, next_slot(buffer_bounds(m), bda_word(m, bda_buffer_head)));
+    if (key) set_bda_word(m, bda_key_buffer_head, next_slot(buffer_bounds(m), bda_word(m, bda_key_buffer_head)));
     return key;
 }
 
 bool store_key(machine& m, std::uint16_t key) {
     const key_buffer buffer = buffer_bounds(m);
-    offset_t tail = bda_word(m, bda_buffer_tail);
-    if (!inside(buffer, tail) || !inside(buffer, bda_word(m, bda_buffer_head))) {
+    offset_t tail = bda_word(m, bda_key_buffer_tail);
+    if (!inside(buffer, tail) || !inside(buffer, bda_word(m, bda_key_buffer_head))) {
         tail = buffer.start;  // a buffer nobody set up: start it empty
-        set_bda_word(m, bda_buffer_head, tail);
+        set_bda_word(m, bda_key_buffer_head, tail);
     }
     const offset_t after = next_slot(buffer, tail);
-    if (after == bda_word(m, bda_buffer_head)) return false;  // full
+    if (after == bda_word(m, bda_key_buffer_head)) return false;  // full
     set_bda_word(m, tail, key);
-    set_bda_word(m, bda_buffer_tail, after);
+    set_bda_word(m, bda_key_buffer_tail, after);
     return true;
 }
 

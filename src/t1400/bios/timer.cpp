@@ -9,7 +9,6 @@ namespace t1400 {
 namespace {
 // A machine held up longer than this (a slow host service, no guest running) forgets its ticks.
 constexpr auto missed_ticks_kept = 2 * tick_period;
-constexpr offset_t bda_midnight_flag = 0x70;
 }  // namespace
 
 std::chrono::steady_clock::time_point next_tick_time(timer_schedule& timer, std::chrono::steady_clock::time_point now) {
@@ -37,7 +36,7 @@ void bios_timer_tick(machine& m, cpu_regs& regs) {
     std::uint32_t ticks = m.mem.read16(count_at) | (std::uint32_t{m.mem.read16(count_at + 2)} << 16);
     if (++ticks >= ticks_per_day) {
         ticks = 0;
-        m.mem.write8(layout::bios_data_segment, bda_midnight_flag, 1);
+        m.mem.write8(layout::bios_data_segment, layout::bda_midnight_flag, 1);
     }
     m.mem.write16(count_at, static_cast<std::uint16_t>(ticks));
     m.mem.write16(count_at + 2, static_cast<std::uint16_t>(ticks >> 16));

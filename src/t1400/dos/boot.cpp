@@ -73,12 +73,12 @@ void build_vector_table(machine& m) {
 
 void build_bios_data(machine& m) {
     for (offset_t i = 0; i < 0x100; ++i) m.mem.write8(bios_data_segment, i, 0);
-    m.mem.write16(bios_data_segment, 0x10, 0x0061);  // two diskette drives, 80x25 colour
+    m.mem.write16(bios_data_segment, bda_equipment, 0x0061);  // two diskette drives, 80x25 colour
     m.mem.write16(bios_data_segment, bda_memory_kb, 640);
-    m.mem.write16(bios_data_segment, 0x1A, 0x001E);  // keyboard buffer head and tail
-    m.mem.write16(bios_data_segment, 0x1C, 0x001E);
-    m.mem.write16(bios_data_segment, 0x80, 0x001E);
-    m.mem.write16(bios_data_segment, 0x82, 0x003E);
+    m.mem.write16(bios_data_segment, bda_key_buffer_head, default_key_buffer_start);  // empty
+    m.mem.write16(bios_data_segment, bda_key_buffer_tail, default_key_buffer_start);
+    m.mem.write16(bios_data_segment, bda_key_buffer_start, default_key_buffer_start);
+    m.mem.write16(bios_data_segment, bda_key_buffer_end, default_key_buffer_end);
     video_power_on(m);
     bios_standby_power_on(m);
 }
