@@ -33,6 +33,7 @@ host_console::host_console(t1400::machine& m) {
     m.host.read_stdin_byte = [this](int timeout_ms) { return read_byte(timeout_ms); };
     struct ::sigaction action {};
     action.sa_handler = on_interrupt;
+    action.sa_flags = SA_RESTART;  // host file calls of the drives go on; the CPU sees the flag
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, &saved_interrupt_);
 }
