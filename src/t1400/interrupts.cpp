@@ -1,4 +1,5 @@
 // Interrupts: the vector table's entry points and the host services behind them.
+#include <algorithm>
 #include <ctime>
 
 #include "t1400/bios/clock.h"
@@ -20,7 +21,7 @@ namespace {
 std::uint16_t read_vector_segment(const machine& m, std::uint8_t v) { return m.mem.read16(0, static_cast<offset_t>(4 * v + 2)); }
 std::uint16_t read_vector_offset(const machine& m, std::uint8_t v) { return m.mem.read16(0, static_cast<offset_t>(4 * v)); }
 
-bool is_shell_vector(std::uint8_t v) { return v == 0x22 || v == 0x23 || v == 0x24 || v == 0x2E; }
+bool is_shell_vector(std::uint8_t v) { return std::ranges::find(layout::shell_vectors, v) != layout::shell_vectors.end(); }
 bool is_dos_vector(std::uint8_t v) { return v == 0x00 || (v >= 0x20 && v <= 0x3F && v != 0x30 && v != 0x31); }
 
 void serve_bios_misc(machine& m, std::uint8_t vector, cpu_regs& r) {

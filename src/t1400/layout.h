@@ -1,6 +1,8 @@
 // Where the machine keeps things in its 1 MiB: fixed places of the BIOS and of DOS 3.30.
 #pragma once
 
+#include <array>
+
 #include "t1400/memory.h"
 
 namespace t1400::layout {
@@ -58,6 +60,7 @@ constexpr segment_t dos_code_segment = 0x02A0;
 constexpr offset_t dos_stub(unsigned vector) { return static_cast<offset_t>(4 * vector); }
 
 // The primary shell's handlers of vectors 22h, 23h, 24h and 2Eh, inside its resident block.
+constexpr std::array<std::uint8_t, 4> shell_vectors = {0x22, 0x23, 0x24, 0x2E};
 constexpr offset_t shell_stub(unsigned vector) { return static_cast<offset_t>(0x0200 + 4 * vector); }
 
 // Where a native caller's INT n returns to when a resident hook runs it on the CPU.

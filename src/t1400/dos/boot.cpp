@@ -62,7 +62,7 @@ void build_vector_table(machine& m) {
     set_vector(m.mem, 0x1F, 0x0000, 0x0000);
     set_vector(m.mem, 0x00, dos_code_segment, dos_stub(0x00));
     for (unsigned v = 0x20; v <= 0x3F; ++v) set_vector(m.mem, v, dos_code_segment, dos_stub(v));
-    for (unsigned v : {0x22u, 0x23u, 0x24u, 0x2Eu}) set_vector(m.mem, v, boot_shell_psp, shell_stub(v));
+    for (unsigned v : shell_vectors) set_vector(m.mem, v, boot_shell_psp, shell_stub(v));
     // 30h and 31h hold the far jump of the CP/M-style CALL 5 entry instead of vectors.
     m.mem.write8(0, 0xC0, 0xEA);
     m.mem.write16(0, 0xC1, dos_stub(0x21));
@@ -134,7 +134,7 @@ void build_primary_shell(machine& m) {
     write_blank_fcb(mem, psp, psp::fcb2);
     mem.write8(psp, psp::tail, 2);
     write_text(mem, psp, psp::tail + 1, "/P\r");
-    for (unsigned v : {0x22u, 0x23u, 0x24u, 0x2Eu}) mem.write8(psp, shell_stub(v), iret);
+    for (unsigned v : shell_vectors) mem.write8(psp, shell_stub(v), iret);
     write_text(mem, shell_environment, 0, {master_environment, sizeof master_environment});
 }
 
