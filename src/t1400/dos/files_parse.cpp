@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "t1400/dos/files.h"
+#include "t1400/drives/dos_name.h"
 #include "t1400/drives/drive.h"
 #include "t1400/machine.h"
 
@@ -21,7 +22,7 @@ constexpr std::string_view terminators = ".\"/\\[]:<|>+=;, ";
 
 bool is_blank(std::uint8_t ch) { return ch == ' ' || ch == '\t'; }
 bool is_terminator(std::uint8_t ch) { return ch < 0x20 || terminators.find(static_cast<char>(ch)) != std::string_view::npos; }
-std::uint8_t upper(std::uint8_t ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<std::uint8_t>(ch - 'a' + 'A') : ch; }
+std::uint8_t upper(std::uint8_t ch) { return static_cast<std::uint8_t>(dos_upper(static_cast<char>(ch))); }
 
 struct parse_state {
     machine& m;

@@ -17,8 +17,6 @@ namespace {
 
 bool is_separator(char ch) { return ch == '\\' || ch == '/'; }
 
-char upper(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch; }
-
 // A C: path's host directory, and the entry its name names there, if any.
 struct host_location {
     host_directory directory;
@@ -107,7 +105,7 @@ dos_result<dos_path> parse_dos_path(const machine& m, std::string_view text) {
     dos_path path;
     path.drive = current_drive(m);
     if (text.size() >= 2 && text[1] == ':') {
-        const char letter = upper(text[0]);
+        const char letter = dos_upper(text[0]);
         if (letter < 'A' || letter > 'Z') return dos_failure{dos_error::path_not_found};
         path.drive = static_cast<std::uint8_t>(letter - 'A');
         text.remove_prefix(2);
@@ -121,7 +119,7 @@ dos_result<dos_path> parse_dos_path(const machine& m, std::string_view text) {
         const auto end = std::find_if(text.begin(), text.end(), is_separator);
         const std::string_view component(text.begin(), end);
         if (end == text.end()) {
-            std::transform(component.begin(), component.end(), std::back_inserter(path.name), upper);
+            std::transform(component.begin(), component.end(), std::back_inserter(path.name), dos_upper);
             return path;
         }
         text.remove_prefix(component.size() + 1);

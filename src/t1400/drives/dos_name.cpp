@@ -8,8 +8,6 @@ namespace {
 
 constexpr std::string_view refused_characters = "\"*+,./:;<=>?[\\]| ";
 
-char upper(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch; }
-
 // Fills `field` from `text`: upper case, '*' turns the rest into '?', surplus cut.
 bool fill_field(std::string_view text, char* field, std::size_t width, bool wildcards) {
     for (std::size_t i = 0, at = 0; i < text.size() && at < width; ++i) {
@@ -24,7 +22,7 @@ bool fill_field(std::string_view text, char* field, std::size_t width, bool wild
             continue;
         }
         if (!is_name_character(ch)) return false;
-        field[at++] = upper(ch);
+        field[at++] = dos_upper(ch);
     }
     // Characters cut off still have to be valid ones.
     return std::all_of(text.begin(), text.end(), [&](char ch) {

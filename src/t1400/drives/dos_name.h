@@ -11,6 +11,9 @@ namespace t1400 {
 // Name and extension, upper case, blank-padded: "COMMAND COM". "." and ".." are ".   " forms.
 using fcb_name = std::array<char, 11>;
 
+// DOS's upper case of names: a-z only; bytes of 80h and above stay as they are.
+constexpr char dos_upper(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch; }
+
 // A character DOS accepts inside a file name. Bytes of 80h and above are refused: host names
 // are ASCII, and nothing else could name a host file.
 bool is_name_character(char ch);
