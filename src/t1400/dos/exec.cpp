@@ -26,8 +26,6 @@ struct exe_header {
     std::uint16_t ss, sp, checksum, ip, cs, relocation_offset;
 };
 
-std::uint16_t word_at(const machine& m, linear_t at) { return m.mem.read16(at); }
-
 // An open file of the caller's, through DOS's own handle functions.
 struct program_file {
     machine& m;
@@ -83,7 +81,7 @@ std::uint16_t open_program(program_file& file, segment_t ds, offset_t dx) {
 }
 
 void set_owner(machine& m, segment_t block, std::uint16_t owner) {
-    if (block != 0) m.mem.write16(static_cast<segment_t>(block - 1), 1, owner);
+    if (block != 0) m.mem.write16(static_cast<segment_t>(block - 1), mcb_owner_offset, owner);
 }
 
 struct loaded_image {
@@ -92,17 +90,20 @@ struct loaded_image {
     cpu_regs start;
 };
 
+// The largest free block, as a request for all of memory finds it (merging on its way).
+std::uint16_t largest_free_block(machine& m) {
+    const arena_result probe = arena_allocate(m.mem, 0xFFFF, allocation_strategy(m), current_psp(m));
+    return probe.ok ? 0 : probe.largest;
+}
+
 std::uint16_t load_com(machine& m, program_file& file, loaded_image& image) {
-    const std::uint8_t strategy = allocation_strategy(m);
-    const arena_result probe = arena_allocate(m.mem, 0xFFFF, strategy, current_psp(m));
-    const std::uint16_t largest = probe.ok ? 0 : probe.largest;
+    const std::uint16_t largest = largest_free_block(m);
     if (largest == 0) return 8;
-    const arena_result block = arena_allocate(m.mem, largest, strategy, current_psp(m));
+    const arena_result block = arena_allocate(m.mem, largest, allocation_strategy(m), current_psp(m));
     if (!block.ok) return 8;
     image.psp = block.value;
     image.block_paragraphs = largest;
-    const std::uint32_t capacity =
-        largest >= 0x1000 ? 0xFF00u : std::uint32_t{std::min<std::uint16_t>(largest, 0x1000)} * 16 - 0x100;
+    const std::uint32_t capacity = largest >= 0x1000 ? 0xFF00u : std::uint32_t{largest} * 16 - 0x100;
     if (!file.seek(0)) return 0x0B;
     const long got = file.read(static_cast<segment_t>(image.psp + 0x10), 0, static_cast<std::uint16_t>(capacity));
     if (got < 0) return 0x0B;
@@ -121,16 +122,14 @@ exe_header read_header(const machine& m) {
     exe_header h{};
     std::uint16_t* fields[] = {&h.last_page_bytes, &h.pages, &h.relocations, &h.header_paragraphs, &h.minalloc,
                                &h.maxalloc, &h.ss, &h.sp, &h.checksum, &h.ip, &h.cs, &h.relocation_offset};
-    for (std::size_t i = 0; i < std::size(fields); ++i) *fields[i] = word_at(m, at + 2 + 2 * static_cast<linear_t>(i));
+    for (std::size_t i = 0; i < std::size(fields); ++i) *fields[i] = m.mem.read16(at + 2 + 2 * static_cast<linear_t>(i));
     return h;
 }
 
 std::uint16_t load_exe(machine& m, program_file& file, loaded_image& image) {
     const exe_header h = read_header(m);
     const std::uint16_t image_paragraphs = static_cast<std::uint16_t>(h.pages * 32 - h.header_paragraphs);
-    const std::uint8_t strategy = allocation_strategy(m);
-    const arena_result probe = arena_allocate(m.mem, 0xFFFF, strategy, current_psp(m));
-    const std::uint32_t largest = probe.ok ? 0 : probe.largest;
+    const std::uint32_t largest = largest_free_block(m);
     const std::uint32_t needed = std::uint32_t{image_paragraphs} + 0x10;
     if (largest < 0x11 || needed > largest) return 8;
     const bool load_high = h.maxalloc == 0;
@@ -141,7 +140,7 @@ std::uint16_t load_exe(machine& m, program_file& file, loaded_image& image) {
         const std::uint32_t wanted = needed + h.maxalloc;
         request = wanted > 0xFFFF ? largest : std::min(wanted, largest);
     }
-    const arena_result block = arena_allocate(m.mem, static_cast<std::uint16_t>(request), strategy, current_psp(m));
+    const arena_result block = arena_allocate(m.mem, static_cast<std::uint16_t>(request), allocation_strategy(m), current_psp(m));
     if (!block.ok) return 8;
     image.psp = block.value;
     image.block_paragraphs = static_cast<std::uint16_t>(request);
