@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "t1400/dos/dos_vars.h"
+#include "t1400/dos/dta.h"
 #include "t1400/dos/files.h"
 #include "t1400/drives/directory.h"
 #include "t1400/drives/drive.h"
@@ -10,19 +11,6 @@
 namespace t1400::file_functions {
 
 namespace {
-
-namespace dta {
-constexpr offset_t drive = 0x00;  // 1 = A
-constexpr offset_t pattern = 0x01;
-constexpr offset_t search_attributes = 0x0C;
-constexpr offset_t entry_index = 0x0D;
-constexpr offset_t directory_number = 0x0F;
-constexpr offset_t attributes = 0x15;
-constexpr offset_t time = 0x16;
-constexpr offset_t date = 0x18;
-constexpr offset_t size = 0x1A;
-constexpr offset_t name = 0x1E;
-}  // namespace dta
 
 // The index a device match or a finished search leaves, after which find next finds nothing.
 constexpr std::uint16_t search_finished = 0xFFFF;

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "t1400/dos/dos_vars.h"
+#include "t1400/dos/dta.h"
 #include "t1400/dos/psp.h"
+#include "t1400/drives/directory.h"
 #include "t1400/machine.h"
 #include "t1400/programs/native_process.h"
 #include "t1400/session.h"
@@ -197,13 +199,13 @@ void command_type(shell& s, const std::string& argument) {
 }
 
 // Find first/next into the shell's DTA; gives whether an entry was found.
-bool find(shell& s, const std::string& spec, std::uint16_t attributes, bool first) {
-    cpu_regs dta = call(s, 0x1A00);
-    dta.dx = dta_buffer;
-    dos(s, dta);
+bool find(shell& s, const std::string& pattern, std::uint16_t attributes, bool first) {
+    cpu_regs set_dta = call(s, 0x1A00);
+    set_dta.dx = dta_buffer;
+    dos(s, set_dta);
     cpu_regs r = call(s, first ? 0x4E00 : 0x4F00);
     if (first) {
-        write_asciiz(s.p.m.mem, s.p.psp, path_buffer, spec);
+        write_asciiz(s.p.m.mem, s.p.psp, path_buffer, pattern);
         r.dx = path_buffer;
         r.cx = attributes;
     }
@@ -211,18 +213,22 @@ bool find(shell& s, const std::string& spec, std::uint16_t attributes, bool firs
     return !r.carry_set();
 }
 
+bool found_a_directory(const shell& s) {
+    return (s.p.m.mem.read8(s.p.psp, static_cast<offset_t>(dta_buffer + dta::attributes)) & attribute::directory) != 0;
+}
+
 std::string dir_line(shell& s) {
     const auto& mem = s.p.m.mem;
     const segment_t psp = s.p.psp;
-    const std::string found = read_asciiz(mem, psp, static_cast<offset_t>(dta_buffer + 0x1E), 13);
+    const std::string found = read_asciiz(mem, psp, static_cast<offset_t>(dta_buffer + dta::name), 13);
     const auto dot = found.front() == '.' ? std::string::npos : found.find('.');  // "." and ".." are names
     const std::string name = found.substr(0, dot);
     const std::string extension = dot == std::string::npos ? "" : found.substr(dot + 1);
-    const bool directory = (mem.read8(psp, static_cast<offset_t>(dta_buffer + 0x15)) & 0x10) != 0;
-    const std::uint16_t time = mem.read16(psp, static_cast<offset_t>(dta_buffer + 0x16));
-    const std::uint16_t date = mem.read16(psp, static_cast<offset_t>(dta_buffer + 0x18));
-    const std::uint32_t size = mem.read16(psp, static_cast<offset_t>(dta_buffer + 0x1A)) |
-                               (std::uint32_t{mem.read16(psp, static_cast<offset_t>(dta_buffer + 0x1C))} << 16);
+    const bool directory = found_a_directory(s);
+    const std::uint16_t time = mem.read16(psp, static_cast<offset_t>(dta_buffer + dta::time));
+    const std::uint16_t date = mem.read16(psp, static_cast<offset_t>(dta_buffer + dta::date));
+    const std::uint32_t size = mem.read16(psp, static_cast<offset_t>(dta_buffer + dta::size)) |
+                               (std::uint32_t{mem.read16(psp, static_cast<offset_t>(dta_buffer + dta::size + 2))} << 16);
     char size_text[16];
     if (directory) std::snprintf(size_text, sizeof size_text, "%-9s", "<DIR>");
     else std::snprintf(size_text, sizeof size_text, "%9lu", static_cast<unsigned long>(size));
@@ -234,10 +240,10 @@ std::string dir_line(shell& s) {
     return line;
 }
 
-// The directory a search spec names, as DIR's heading shows it: drive, colon, full path.
-std::string searched_directory(shell& s, const std::string& spec) {
+// The directory a search pattern names, as DIR's heading shows it: drive, colon, full path.
+std::string searched_directory(shell& s, const std::string& pattern) {
     const std::string here = current_directory(s);
-    std::string text = upper(spec.substr(0, spec.find_last_of("\\/:") + 1));
+    std::string text = upper(pattern.substr(0, pattern.find_last_of("\\/:") + 1));
     std::string drive = here.substr(0, 2);
     if (text.size() >= 2 && text[1] == ':') {
         drive = text.substr(0, 2);
@@ -251,18 +257,18 @@ std::string searched_directory(shell& s, const std::string& spec) {
 }
 
 void command_dir(shell& s, const std::string& argument) {
-    std::string spec = argument.empty() ? "*.*" : argument;
-    if (spec.find_first_of("*?") == std::string::npos) {
-        if (spec.back() == '\\' || spec.back() == ':') spec += "*.*";
-        else if (find(s, spec, 0x10, true) && (s.p.m.mem.read8(s.p.psp, static_cast<offset_t>(dta_buffer + 0x15)) & 0x10))
-            spec += "\\*.*";
-        else if (spec.find('.') == std::string::npos) spec += ".*";
+    std::string pattern = argument.empty() ? "*.*" : argument;
+    if (pattern.find_first_of("*?") == std::string::npos) {
+        if (pattern.back() == '\\' || pattern.back() == ':') pattern += "*.*";
+        else if (find(s, pattern, attribute::directory, true) && found_a_directory(s))
+            pattern += "\\*.*";
+        else if (pattern.find('.') == std::string::npos) pattern += ".*";
     }
-    const std::string directory = searched_directory(s, spec);
+    const std::string directory = searched_directory(s, pattern);
     say(s, "\r\n Volume in drive " + directory.substr(0, 1) + " has no label\r\n");
     say(s, " Directory of  " + directory + "\r\n\r\n");
     unsigned files = 0;
-    for (bool more = find(s, spec, 0x10, true); more; more = find(s, spec, 0x10, false)) {
+    for (bool more = find(s, pattern, attribute::directory, true); more; more = find(s, pattern, attribute::directory, false)) {
         say(s, dir_line(s));
         ++files;
     }
@@ -298,7 +304,7 @@ std::string find_program(shell& s, const std::string& word) {
                                                                : std::vector<std::string>{word + ".COM", word + ".EXE"};
     for (const std::string& directory : directories)
         for (const std::string& name : names)
-            if (find(s, directory + name, 0x07, true)) {
+            if (find(s, directory + name, attribute::read_only | attribute::hidden | attribute::system, true)) {
                 const std::string full = directory.empty() && word.find_first_of("\\/:") == std::string::npos
                                              ? current_directory(s) + (current_directory(s).back() == '\\' ? "" : "\\") + name
                                              : directory + name;
