@@ -17,14 +17,19 @@ bool request_matches(const machine& m) {
     }
     return true;
 }
+
+// No request pending; the BIOS's own clearing is no request either.
+void clear_request(machine& m) {
+    for (offset_t i = 0; i < 3; ++i)
+        m.mem.write8(layout::bios_data_segment, static_cast<offset_t>(layout::bda_standby_request + i), 0);
+    m.mem.standby_request_written = false;
+}
 }  // namespace
 
 void bios_standby_power_on(machine& m) {
-    for (offset_t i = 0; i < 3; ++i) {
+    for (offset_t i = 0; i < 3; ++i)
         m.mem.write8(layout::bios_data_segment, static_cast<offset_t>(layout::bda_standby_source + i), standby_signature[i]);
-        m.mem.write8(layout::bios_data_segment, static_cast<offset_t>(layout::bda_standby_request + i), 0);
-    }
-    m.mem.standby_request_written = false;
+    clear_request(m);
 }
 
 void bios_check_standby_request(machine& m) {
@@ -40,9 +45,7 @@ void bios_check_standby_request(machine& m) {
     // Asleep until resumed; the clock runs on meanwhile. The BIOS clears the request on resume.
     m.standby_requests_seen = 0;
     m.clock_offset_seconds += how.sleep_seconds;
-    for (offset_t i = 0; i < 3; ++i)
-        m.mem.write8(layout::bios_data_segment, static_cast<offset_t>(layout::bda_standby_request + i), 0);
-    m.mem.standby_request_written = false;
+    clear_request(m);
 }
 
 }  // namespace t1400
