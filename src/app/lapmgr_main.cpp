@@ -13,10 +13,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lapmgr: the command line is too long for DOS (at most 126 characters after LAPMGR)\n");
         return 2;
     }
-    return app::with_machine("lapmgr", false, [&](t1400::machine& m) {
-        std::uint16_t error = 0;
-        const int code = t1400::run_from_shell(m, "A:\\LAPMGR.EXE", *tail, &error);
-        if (code < 0) std::fprintf(stderr, "lapmgr: DOS could not start A:\\LAPMGR.EXE (error %u)\n", error);
-        return code < 0 ? 1 : code;
-    });
+    return app::with_machine("lapmgr", false,
+                             [&](t1400::machine& m) { return app::run_dos_program("lapmgr", m, "A:\\LAPMGR.EXE", *tail); });
 }

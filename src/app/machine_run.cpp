@@ -11,6 +11,7 @@
 #include "t1400/bios/clock.h"
 #include "t1400/image.h"
 #include "t1400/machine.h"
+#include "t1400/session.h"
 
 namespace app {
 
@@ -38,6 +39,14 @@ int with_machine(const char* program, bool fresh, const std::function<int(t1400:
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
+}
+
+int run_dos_program(const char* program, t1400::machine& m, const std::string& program_path, const std::string& tail) {
+    std::uint16_t error = 0;
+    const int code = t1400::run_from_shell(m, program_path, tail, &error);
+    if (code >= 0) return code;
+    std::fprintf(stderr, "%s: DOS could not start %s (error %u)\n", program, program_path.c_str(), error);
+    return 1;
 }
 
 }  // namespace app

@@ -15,4 +15,8 @@ namespace app {
 // error (one line on stderr, prefixed with `program`).
 int with_machine(const char* program, bool fresh, const std::function<int(t1400::machine&)>& work);
 
+// Runs `program_path` from the primary shell with `tail`: its exit code, or 1 after a line on
+// stderr, prefixed with `program`, when DOS could not start it.
+int run_dos_program(const char* program, t1400::machine& m, const std::string& program_path, const std::string& tail);
+
 }  // namespace app

@@ -37,10 +37,7 @@ int run_program(t1400::machine& m, const std::vector<std::string>& words) {
         std::fprintf(stderr, "t1400: the command line is too long for DOS (at most 126 characters)\n");
         return 2;
     }
-    std::uint16_t error = 0;
-    const int code = t1400::run_from_shell(m, words.front(), *tail, &error);
-    if (code < 0) std::fprintf(stderr, "t1400: DOS could not start %s (error %u)\n", words.front().c_str(), error);
-    return code < 0 ? 1 : code;
+    return app::run_dos_program("t1400", m, words.front(), *tail);
 }
 
 }  // namespace
