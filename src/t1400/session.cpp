@@ -6,18 +6,14 @@
 #include "t1400/layout.h"
 #include "t1400/machine.h"
 #include "t1400/programs/command_com.h"
+#include "t1400/programs/shell_work_area.h"
 
 namespace t1400 {
 
 namespace {
 
-// The shell's own work area inside its resident block: parameter block, tail, path, FCBs, stack.
-constexpr offset_t parameter_block = 0x0400;
-constexpr offset_t tail_buffer = 0x0420;
-constexpr offset_t path_buffer = 0x04A0;
-constexpr offset_t fcb1 = 0x0520;
-constexpr offset_t fcb2 = 0x0540;
-constexpr offset_t stack_top = 0x0E00;
+using namespace shell_work_area;
+
 constexpr std::size_t tail_limit = 126;
 
 std::string escaped_quotes(const std::string& text) {
@@ -62,19 +58,19 @@ std::optional<std::string> build_command_tail(const std::vector<std::string>& wo
 
 int exec_from_shell(machine& m, const std::string& program_path, const std::string& tail, std::uint16_t* exec_error) {
     const segment_t shell = current_psp(m);
-    m.mem.write8(shell, tail_buffer, static_cast<std::uint8_t>(tail.size()));
-    write_text(m.mem, shell, static_cast<offset_t>(tail_buffer + 1), tail + "\r");
-    write_asciiz(m.mem, shell, path_buffer, program_path);
-    write_blank_fcb(m.mem, shell, fcb1);
-    write_blank_fcb(m.mem, shell, fcb2);
-    const std::uint16_t block[] = {0, static_cast<std::uint16_t>(tail_buffer), shell, fcb1, shell, fcb2, shell};
-    for (offset_t i = 0; i < 7; ++i) m.mem.write16(shell, static_cast<offset_t>(parameter_block + 2 * i), block[i]);
+    m.mem.write8(shell, exec_tail, static_cast<std::uint8_t>(tail.size()));
+    write_text(m.mem, shell, static_cast<offset_t>(exec_tail + 1), tail + "\r");
+    write_asciiz(m.mem, shell, exec_path, program_path);
+    write_blank_fcb(m.mem, shell, exec_fcb1);
+    write_blank_fcb(m.mem, shell, exec_fcb2);
+    const std::uint16_t block[] = {0, static_cast<std::uint16_t>(exec_tail), shell, exec_fcb1, shell, exec_fcb2, shell};
+    for (offset_t i = 0; i < 7; ++i) m.mem.write16(shell, static_cast<offset_t>(exec_parameter_block + 2 * i), block[i]);
 
     cpu_regs r = shell_call(shell);
     push_frame(m, r);
     r.ax = 0x4B00;
-    r.dx = path_buffer;
-    r.bx = parameter_block;
+    r.dx = exec_path;
+    r.bx = exec_parameter_block;
     raise_interrupt(m, 0x21, r);
     const bool refused = r.carry_set();
     if (refused) {

@@ -11,19 +11,14 @@
 #include "t1400/drives/directory.h"
 #include "t1400/machine.h"
 #include "t1400/programs/native_process.h"
+#include "t1400/programs/shell_work_area.h"
 #include "t1400/session.h"
 
 namespace t1400 {
 
 namespace {
 
-// The shell's buffers inside its own block, below the exec work area's stack.
-constexpr offset_t line_buffer = 0x0600;
-constexpr offset_t dta_buffer = 0x0700;
-constexpr offset_t path_buffer = 0x0740;
-constexpr offset_t io_buffer = 0x0800;
-constexpr std::uint16_t io_size = 0x0400;
-constexpr offset_t stack_top = 0x0E00;
+using namespace shell_work_area;
 
 struct shell {
     native_process& p;
