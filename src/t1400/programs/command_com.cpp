@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "t1400/dos/arena.h"
 #include "t1400/dos/dos_vars.h"
 #include "t1400/dos/dta.h"
 #include "t1400/dos/psp.h"
@@ -87,7 +88,7 @@ environment_block read_environment(shell& s) {
     environment_block env;
     env.segment = s.p.m.mem.read16(s.p.psp, psp::environment);
     if (env.segment == 0) return env;
-    env.capacity = std::size_t{s.p.m.mem.read16(static_cast<segment_t>(env.segment - 1), 3)} * 16;
+    env.capacity = std::size_t{s.p.m.mem.read16(static_cast<segment_t>(env.segment - 1), mcb_size_offset)} * 16;
     offset_t at = 0;
     while (at < env.capacity && s.p.m.mem.read8(env.segment, at) != 0) {
         env.strings.push_back(read_asciiz(s.p.m.mem, env.segment, at, env.capacity - at));
