@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "t1400/cpu_regs.h"
+#include "t1400/dos/errors.h"
 #include "t1400/memory.h"
 
 namespace t1400 {
@@ -30,14 +31,6 @@ constexpr std::uint16_t owner_free = 0x0000;
 constexpr offset_t mcb_type_offset = 0;
 constexpr offset_t mcb_owner_offset = 1;
 constexpr offset_t mcb_size_offset = 3;
-
-// DOS error codes of the memory functions.
-namespace arena_error {
-constexpr std::uint16_t invalid_function = 1;
-constexpr std::uint16_t arena_trashed = 7;
-constexpr std::uint16_t not_enough_memory = 8;
-constexpr std::uint16_t invalid_block = 9;
-}  // namespace arena_error
 
 // Allocation strategy byte (58h): 0 first fit, 1 best fit, any other value last fit.
 constexpr std::uint8_t strategy_first_fit = 0;

@@ -1,6 +1,7 @@
 // INT 21h: the function table, the machine's refusals, and the trace of calls.
 #include <cstdio>
 
+#include "t1400/dos/errors.h"
 #include "t1400/dos/exec.h"
 #include "t1400/dos/functions.h"
 #include "t1400/machine.h"
@@ -51,7 +52,7 @@ void trace(machine& m, const char* when, const cpu_regs& r) {
 
 void dos_internal_call(machine& m, cpu_regs& regs) {
     if (dos_function f = function_table()[regs.ah()]) f(m, regs);
-    else fail(regs, 1);
+    else fail(regs, dos_error::invalid_function);
 }
 
 void dos_int21(machine& m, cpu_regs& regs) {

@@ -8,6 +8,7 @@
 #include "t1400/dos/caller.h"
 #include "t1400/dos/dos_vars.h"
 #include "t1400/dos/environment.h"
+#include "t1400/dos/errors.h"
 #include "t1400/dos/exec.h"
 #include "t1400/dos/files.h"
 #include "t1400/dos/process.h"
@@ -76,7 +77,7 @@ std::uint16_t open_program(program_file& file, segment_t ds, offset_t dx) {
     info.ax = 0x4400;
     info.bx = file.handle;
     dos_internal_call(file.m, info);
-    if (!info.carry_set() && (info.dx & 0x80)) return 2;  // a device is no program
+    if (!info.carry_set() && (info.dx & 0x80)) return dos_error::file_not_found;  // a device is no program
     return 0;
 }
 
@@ -98,16 +99,16 @@ std::uint16_t largest_free_block(machine& m) {
 
 std::uint16_t load_com(machine& m, program_file& file, loaded_image& image) {
     const std::uint16_t largest = largest_free_block(m);
-    if (largest == 0) return 8;
+    if (largest == 0) return dos_error::not_enough_memory;
     const arena_result block = arena_allocate(m.mem, largest, allocation_strategy(m), current_psp(m));
-    if (!block.ok) return 8;
+    if (!block.ok) return dos_error::not_enough_memory;
     image.psp = block.value;
     image.block_paragraphs = largest;
     const std::uint32_t capacity = largest >= 0x1000 ? 0xFF00u : std::uint32_t{largest} * 16 - 0x100;
-    if (!file.seek(0)) return 0x0B;
+    if (!file.seek(0)) return dos_error::bad_format;
     const long got = file.read(static_cast<segment_t>(image.psp + 0x10), 0, static_cast<std::uint16_t>(capacity));
-    if (got < 0) return 0x0B;
-    if (static_cast<std::uint32_t>(got) == capacity) return 8;
+    if (got < 0) return dos_error::bad_format;
+    if (static_cast<std::uint32_t>(got) == capacity) return dos_error::not_enough_memory;
 
     cpu_regs& r = image.start;
     r.cs = r.ds = r.es = r.ss = r.dx = image.psp;
@@ -131,38 +132,38 @@ std::uint16_t load_exe(machine& m, program_file& file, loaded_image& image) {
     const std::uint16_t image_paragraphs = static_cast<std::uint16_t>(h.pages * 32 - h.header_paragraphs);
     const std::uint32_t largest = largest_free_block(m);
     const std::uint32_t needed = std::uint32_t{image_paragraphs} + 0x10;
-    if (largest < 0x11 || needed > largest) return 8;
+    if (largest < 0x11 || needed > largest) return dos_error::not_enough_memory;
     const bool load_high = h.maxalloc == 0;
     std::uint32_t request = largest;
     if (!load_high) {
         const std::uint32_t minimum = needed + h.minalloc;
-        if (minimum > 0xFFFF || minimum > largest) return 8;
+        if (minimum > 0xFFFF || minimum > largest) return dos_error::not_enough_memory;
         const std::uint32_t wanted = needed + h.maxalloc;
         request = wanted > 0xFFFF ? largest : std::min(wanted, largest);
     }
     const arena_result block = arena_allocate(m.mem, static_cast<std::uint16_t>(request), allocation_strategy(m), current_psp(m));
-    if (!block.ok) return 8;
+    if (!block.ok) return dos_error::not_enough_memory;
     image.psp = block.value;
     image.block_paragraphs = static_cast<std::uint16_t>(request);
     const segment_t load_segment = load_high ? static_cast<segment_t>(image.psp + request - image_paragraphs)
                                              : static_cast<segment_t>(image.psp + 0x10);
 
     // The image, in chunks of at most FE00h bytes; a chunk short by 512 bytes or more is a bad file.
-    if (!file.seek(std::uint32_t{h.header_paragraphs} * 16)) return 0x0B;
+    if (!file.seek(std::uint32_t{h.header_paragraphs} * 16)) return dos_error::bad_format;
     std::uint32_t remaining = std::uint32_t{image_paragraphs} * 16;
     segment_t at = load_segment;
     while (remaining > 0) {
         const auto chunk = static_cast<std::uint16_t>(std::min<std::uint32_t>(remaining, 0xFE00));
         const long got = file.read(at, 0, chunk);
-        if (got < 0 || chunk - got >= 512) return 0x0B;
+        if (got < 0 || chunk - got >= 512) return dos_error::bad_format;
         remaining -= chunk;
         at = static_cast<segment_t>(at + chunk / 16);
         if (got < chunk) break;
     }
     // Relocations, read four bytes at a time through DOS's scratch buffer.
-    if (h.relocations > 0 && !file.seek(h.relocation_offset)) return 0x0B;
+    if (h.relocations > 0 && !file.seek(h.relocation_offset)) return dos_error::bad_format;
     for (std::uint16_t i = 0; i < h.relocations; ++i) {
-        if (file.read(layout::dos_data_segment, scratch, 4) != 4) return 0x0B;
+        if (file.read(layout::dos_data_segment, scratch, 4) != 4) return dos_error::bad_format;
         const linear_t entry = to_linear(layout::dos_data_segment, scratch);
         const offset_t offset = m.mem.read16(entry);
         const auto segment = static_cast<segment_t>(m.mem.read16(entry + 2) + load_segment);
@@ -252,7 +253,7 @@ void run_child(machine& m, const loaded_image& image) {
 }  // namespace
 
 void load_and_execute(machine& m, cpu_regs& r) {
-    if (r.al() != 0) return fail(r, 1);
+    if (r.al() != 0) return fail(r, dos_error::invalid_function);
     const cpu_regs caller = r;
     program_file file{m};
     if (const std::uint16_t error = open_program(file, r.ds, r.dx)) return fail(r, error);
@@ -264,12 +265,12 @@ void load_and_execute(machine& m, cpu_regs& r) {
     segment_t environment = 0;
     if (source != 0) {
         const auto length = environment_length(m.mem, source);
-        if (!length) return fail(r, 0x0A);
+        if (!length) return fail(r, dos_error::bad_environment);
         const std::string name = read_path_text(m, r.ds, r.dx);
         const std::uint32_t bytes = std::uint32_t{*length} + 2 + name.size() + 1;
         const arena_result env = arena_allocate(m.mem, static_cast<std::uint16_t>((bytes + 15) / 16),
                                                 allocation_strategy(m), current_psp(m));
-        if (!env.ok) return fail(r, 8);
+        if (!env.ok) return fail(r, dos_error::not_enough_memory);
         environment = env.value;
         for (std::uint16_t i = 0; i < *length; ++i) m.mem.write8(environment, i, m.mem.read8(source, i));
         m.mem.write16(environment, *length, 1);
@@ -281,7 +282,7 @@ void load_and_execute(machine& m, cpu_regs& r) {
     const long got = file.read(layout::dos_data_segment, scratch, 0x1C);
     std::uint16_t error = 0;
     if (got <= 0) {
-        error = 0x0B;
+        error = dos_error::bad_format;
     } else {
         const std::uint16_t magic = m.mem.read16(layout::dos_data_segment, scratch);
         const bool exe = got == 0x1C && (magic == 0x5A4D || magic == 0x4D5A);

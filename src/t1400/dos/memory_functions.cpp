@@ -15,7 +15,7 @@ void return_result(cpu_regs& r, const arena_result& result) {
         return;
     }
     fail(r, result.value);
-    if (result.value == arena_error::not_enough_memory) r.bx = result.largest;
+    if (result.value == dos_error::not_enough_memory) r.bx = result.largest;
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ void dos_allocation_strategy(memory& mem, cpu_regs& r) {
         succeed(r);
         return;
     default:
-        fail(r, arena_error::invalid_function);
+        fail(r, dos_error::invalid_function);
     }
 }
 

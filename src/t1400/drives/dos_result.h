@@ -5,19 +5,9 @@
 #include <utility>
 #include <variant>
 
-namespace t1400 {
+#include "t1400/dos/errors.h"
 
-namespace dos_error {
-constexpr std::uint16_t invalid_function = 0x01;
-constexpr std::uint16_t file_not_found = 0x02;
-constexpr std::uint16_t path_not_found = 0x03;
-constexpr std::uint16_t no_handles = 0x04;
-constexpr std::uint16_t access_denied = 0x05;
-constexpr std::uint16_t invalid_handle = 0x06;
-constexpr std::uint16_t invalid_access_code = 0x0C;
-constexpr std::uint16_t invalid_drive = 0x0F;
-constexpr std::uint16_t no_more_files = 0x12;
-}  // namespace dos_error
+namespace t1400 {
 
 struct dos_failure {
     std::uint16_t code;

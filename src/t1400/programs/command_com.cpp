@@ -8,6 +8,7 @@
 #include "t1400/dos/arena.h"
 #include "t1400/dos/dos_vars.h"
 #include "t1400/dos/dta.h"
+#include "t1400/dos/errors.h"
 #include "t1400/dos/psp.h"
 #include "t1400/drives/directory.h"
 #include "t1400/machine.h"
@@ -314,7 +315,7 @@ void run_external(shell& s, const std::string& word, const std::string& tail) {
     if (program.empty()) return say(s, "Bad command or file name\r\n");
     std::uint16_t error = 0;
     if (exec_from_shell(s.p.m, program, tail, &error) >= 0) return;
-    say(s, error == 8 ? "Program too big to fit in memory\r\n" : "Bad command or file name\r\n");
+    say(s, error == dos_error::not_enough_memory ? "Program too big to fit in memory\r\n" : "Bad command or file name\r\n");
 }
 
 std::string prompt(shell& s) {
