@@ -35,6 +35,14 @@ cpu_regs call(shell& s, std::uint16_t ax) {
     return r;
 }
 
+// A call that names a path: the path in the shell's path buffer, DS:DX at it.
+cpu_regs call_with_path(shell& s, std::uint16_t ax, const std::string& path) {
+    write_asciiz(s.p.m.mem, s.p.psp, path_buffer, path);
+    cpu_regs r = call(s, ax);
+    r.dx = path_buffer;
+    return r;
+}
+
 void dos(shell& s, cpu_regs& r) { native_interrupt(s.p, 0x21, r); }
 
 void say(shell& s, const std::string& text) {
@@ -145,9 +153,7 @@ void command_path(shell& s, const std::string& argument) {
 
 void command_cd(shell& s, const std::string& argument) {
     if (argument.empty()) return say(s, current_directory(s) + "\r\n");
-    write_asciiz(s.p.m.mem, s.p.psp, path_buffer, argument);
-    cpu_regs r = call(s, 0x3B00);
-    r.dx = path_buffer;
+    cpu_regs r = call_with_path(s, 0x3B00, argument);
     dos(s, r);
     if (r.carry_set()) say(s, "Invalid directory\r\n");
 }
@@ -168,9 +174,7 @@ void command_cls(shell& s) {
 
 void command_type(shell& s, const std::string& argument) {
     if (argument.empty()) return say(s, "Required parameter missing\r\n");
-    write_asciiz(s.p.m.mem, s.p.psp, path_buffer, argument);
-    cpu_regs open = call(s, 0x3D00);
-    open.dx = path_buffer;
+    cpu_regs open = call_with_path(s, 0x3D00, argument);
     dos(s, open);
     if (open.carry_set()) return say(s, "File not found - " + upper(argument) + "\r\n");
     const std::uint16_t handle = open.ax;
@@ -200,12 +204,8 @@ bool find(shell& s, const std::string& pattern, std::uint16_t attributes, bool f
     cpu_regs set_dta = call(s, 0x1A00);
     set_dta.dx = dta_buffer;
     dos(s, set_dta);
-    cpu_regs r = call(s, first ? 0x4E00 : 0x4F00);
-    if (first) {
-        write_asciiz(s.p.m.mem, s.p.psp, path_buffer, pattern);
-        r.dx = path_buffer;
-        r.cx = attributes;
-    }
+    cpu_regs r = first ? call_with_path(s, 0x4E00, pattern) : call(s, 0x4F00);
+    if (first) r.cx = attributes;
     dos(s, r);
     return !r.carry_set();
 }
