@@ -7,6 +7,7 @@
 
 #include "t1400/dos/arena.h"
 #include "t1400/dos/dos_vars.h"
+#include "t1400/dos/environment.h"
 #include "t1400/dos/dta.h"
 #include "t1400/dos/errors.h"
 #include "t1400/dos/psp.h"
@@ -103,17 +104,15 @@ environment_block read_environment(shell& s) {
         env.strings.push_back(read_asciiz(s.p.m.mem, env.segment, at, env.capacity - at));
         at = static_cast<offset_t>(at + env.strings.back().size() + 1);
     }
-    if (s.p.m.mem.read16(env.segment, static_cast<offset_t>(at + 1)) == 1) {
-        env.has_program = true;
-        env.program = read_asciiz(s.p.m.mem, env.segment, static_cast<offset_t>(at + 3), env.capacity);
-    }
+    env.program = environment_program_path(s.p.m.mem, env.segment);
+    env.has_program = !env.program.empty();
     return env;
 }
 
 bool write_environment(shell& s, const environment_block& env) {
     std::string bytes;
     for (const std::string& text : env.strings) bytes += text + '\0';
-    bytes += '\0';
+    bytes += env.strings.empty() ? std::string(2, '\0') : std::string(1, '\0');  // always two zeros in a row
     if (env.has_program) bytes += std::string("\x01\0", 2) + env.program + '\0';
     if (env.segment == 0 || bytes.size() > env.capacity) return false;
     write_text(s.p.m.mem, env.segment, 0, bytes);

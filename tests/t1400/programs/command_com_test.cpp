@@ -36,6 +36,23 @@ TEST(command_com, runs_internal_commands_and_programs_from_a_pipe) {
     test_support::expect_golden(out, "t1400/programs/golden/prompt_session.txt");
 }
 
+// An environment emptied by SET still ends in two zero bytes, so exec's copy for a child and the
+// shell's own reading of it agree.
+TEST(command_com, an_emptied_environment_stays_one_dos_can_copy) {
+    auto laptop = test_support::booted_laptop();
+    const std::string out = run_prompt(*laptop.machine,
+                                       "SET PATH=\r\n"
+                                       "SET COMSPEC=\r\n"
+                                       "SET\r\n"
+                                       "SAMPLES\\ECHOTAIL empty\r\n"
+                                       "SET A=1\r\n"
+                                       "SET\r\n");
+    EXPECT_EQ(out, "A>\r\nA>\r\nA>\r\nA> empty\r\n\r\nA>\r\nA>A=1\r\n\r\nA>");
+    const t1400::segment_t master_environment = 0x0E63;
+    EXPECT_EQ(t1400::read_asciiz(laptop.machine->mem, master_environment, 0, 160), "A=1");
+    EXPECT_EQ(laptop.machine->mem.read8(master_environment, 4), 0);
+}
+
 TEST(command_com, ends_at_the_end_of_its_input) {
     auto laptop = test_support::booted_laptop();
     EXPECT_EQ(run_prompt(*laptop.machine, "VER"), "A>\r\nMS-DOS Version 3.30\r\n\r\n\r\nA>");
