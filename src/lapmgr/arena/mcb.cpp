@@ -5,11 +5,21 @@
 
 namespace lapmgr {
 
-void read_mcb(run& r, std::uint16_t segment) {
-    r.current_mcb.type = peek_byte(r.machine, segment, 0);
-    r.current_mcb.owner = peek_word(r.machine, segment, 1);
-    r.current_mcb.size = peek_word(r.machine, segment, 3);
+mcb_record read_header(run& r, std::uint16_t segment) {
+    mcb_record header;
+    header.type = peek_byte(r.machine, segment, mcb_type_at);
+    header.owner = peek_word(r.machine, segment, mcb_owner_at);
+    header.size = peek_word(r.machine, segment, mcb_size_at);
+    return header;
 }
+
+void write_header(run& r, std::uint16_t segment, const mcb_record& header) {
+    poke_byte(r.machine, segment, mcb_type_at, header.type);
+    poke_word(r.machine, segment, mcb_owner_at, header.owner);
+    poke_word(r.machine, segment, mcb_size_at, header.size);
+}
+
+void read_mcb(run& r, std::uint16_t segment) { r.current_mcb = read_header(r, segment); }
 
 std::uint16_t first_mcb(run& r) {
     r.dos_regs.ax = 0x5200;

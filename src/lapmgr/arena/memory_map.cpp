@@ -67,7 +67,7 @@ void show_memory_map(run& r) {
     out_printf(r.machine, "                        Memory Map (Main 640K)\n\n");
     show_arena(r, low_arena);
     out_printf(r.machine, "                       Memory Map (Upper 128K)\n\n");
-    if (peek_byte(r.machine, upper_arena_segment, 0) == mcb_more) {
+    if (peek_byte(r.machine, upper_arena_segment, mcb_type_at) == mcb_more) {
         show_arena(r, upper_arena_segment);
     } else {
         out_printf(r.machine, "    No TSR's loaded into upper 128K\n");

@@ -10,12 +10,12 @@ namespace lapmgr {
 namespace {
 
 constexpr std::uint8_t never_set_up = 0xFF;
-constexpr mcb_record fresh_upper_arena{mcb_last, 0x0000, 0x1FFF};
+constexpr mcb_record fresh_upper_arena{mcb_last, owner_free, 0x1FFF};
 
 // The last paragraph below 640K; as 'M', owned by DOS and 3C01h paragraphs long, its header
 // carries DOS's chain over the video and ROM area on to DC00h.
 constexpr std::uint16_t bridge_place = 0x9FFE;
-constexpr mcb_record bridge{mcb_more, 0x0008, 0x3C01};
+constexpr mcb_record bridge{mcb_more, owner_dos, 0x3C01};
 static_assert(bridge_place + 1 + bridge.size == upper_arena_segment);
 
 constexpr std::uint16_t first_fit = 0;
@@ -31,22 +31,12 @@ constexpr std::int16_t last_block_too_small = 6;
 constexpr std::int16_t low_memory_not_released = 7;
 constexpr std::int16_t upper_128k_in_use = 8;
 
-void write_header(run& r, std::uint16_t segment, const mcb_record& header) {
-    poke_byte(r.machine, segment, 0, header.type);
-    poke_word(r.machine, segment, 1, header.owner);
-    poke_word(r.machine, segment, 3, header.size);
-}
-
-mcb_record copy_header(run& r, std::uint16_t segment) {
-    return {peek_byte(r.machine, segment, 0), peek_word(r.machine, segment, 1), peek_word(r.machine, segment, 3)};
-}
-
 void check_upper_arena(run& r, std::int16_t init_first) {
     if (init_first != 0) {
         init_upper_arena(r);
         return;
     }
-    const std::uint8_t type = peek_byte(r.machine, upper_arena_segment, 0);
+    const std::uint8_t type = peek_byte(r.machine, upper_arena_segment, mcb_type_at);
     if (type == never_set_up) {
         init_upper_arena(r);
     } else if (type != mcb_more) {
@@ -77,7 +67,7 @@ std::int16_t load_high(run& r, std::int16_t init_first, const char* program, cha
 
     last_low_mcb(r);
     const std::uint16_t last_size = r.current_mcb.size;
-    if (r.current_mcb.owner != 0) report_error(r, last_block_not_free, 0);
+    if (r.current_mcb.owner != owner_free) report_error(r, last_block_not_free, 0);
     if (last_size < 2) report_error(r, last_block_too_small, 0);
 
     // Hold the free top of the low arena, so that DOS has to look further up for the program.
@@ -101,7 +91,7 @@ std::int16_t load_high(run& r, std::int16_t init_first, const char* program, cha
     if (r.dos_regs.carry) report_error(r, top_paragraph_not_allocated, r.dos_regs.ax);
     const std::uint16_t top_paragraph = r.dos_regs.ax;
 
-    const mcb_record saved_header = copy_header(r, bridge_place);
+    const mcb_record saved_header = read_header(r, bridge_place);
     write_header(r, bridge_place, bridge);
     set_strategy(r, first_fit);
 
