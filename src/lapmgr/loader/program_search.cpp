@@ -4,6 +4,7 @@
 
 #include "lapmgr/dos/dos_services.h"
 #include "lapmgr/loader/near_text.h"
+#include "lapmgr/shell/upper_case.h"
 
 namespace lapmgr {
 
@@ -11,17 +12,10 @@ namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string upper_case(std::string text) {
-    for (char& c : text) c = upper(c);
-    return text;
-}
-
 // The drive letter of a leading "X:", 0 when there is none.
 char leading_drive(std::string_view text) {
     if (text.size() < 2 || text[1] != ':') return 0;
-    const char letter = upper(text[0]);
+    const char letter = upper_case_ascii(text[0]);
     return (letter >= 'A' && letter <= 'Z') ? letter : 0;
 }
 
@@ -81,7 +75,8 @@ std::optional<std::string> find_in_directory(run& r, const search_buffers& buffe
     const std::array<std::string, 3> candidates{base + program.extension, base + ".COM", base + ".EXE"};
     const std::size_t count = program.extension.empty() ? candidates.size() : 1;
     for (std::size_t i = 0; i < count; ++i) {
-        std::string path = upper_case(candidates[i]);
+        std::string path = candidates[i];
+        upper_case_ascii(path.data());
         if (file_exists(r, buffers, path)) return path;
     }
     return std::nullopt;

@@ -3,9 +3,7 @@
 namespace lapmgr {
 
 void upper_case_ascii(char* text) {
-    for (; *text != '\0'; ++text) {
-        if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
-    }
+    for (; *text != '\0'; ++text) *text = upper_case_ascii(*text);
 }
 
 }  // namespace lapmgr
