@@ -4,15 +4,11 @@
 #include <string_view>
 
 #include "lapmgr/arena/mcb.h"
+#include "lapmgr/dos/psp.h"
 
 namespace lapmgr {
 
 namespace {
-
-constexpr std::uint16_t psp_environment = 0x2C;
-constexpr std::uint16_t psp_tail_length = 0x80;
-constexpr std::uint16_t psp_tail = 0x81;
-constexpr std::uint8_t carriage_return = 0x0D;
 
 // The environment is searched this far for the two zero bytes that end its strings.
 constexpr std::uint16_t environment_search_limit = 0x400;

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 
+#include "lapmgr/dos/psp.h"
+
 namespace lapmgr {
 
 std::string own_environment_strings(platform& p) {
     std::string strings;
-    const std::uint16_t segment = peek_word(p, own_psp(p), 0x2C);
+    const std::uint16_t segment = peek_word(p, own_psp(p), psp_environment);
     if (segment == 0) return strings;
     for (std::uint16_t offset = 0; strings.size() < environment_block_limit; ++offset) {
         const std::uint8_t c = peek_byte(p, segment, offset);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lapmgr/dos/dos_services.h"
+#include "lapmgr/dos/psp.h"
 #include "lapmgr/loader/command_tail.h"
 #include "lapmgr/loader/environment_block.h"
 #include "lapmgr/loader/near_text.h"
@@ -41,7 +42,7 @@ void release(platform& p, launch_buffers& buffers) {
 void write_command_tail(platform& p, std::uint16_t segment, std::uint16_t tail, const std::string& text) {
     poke_byte(p, segment, tail, static_cast<std::uint8_t>(text.size()));
     write_text(p, segment, static_cast<std::uint16_t>(tail + 1), text);
-    poke_byte(p, segment, static_cast<std::uint16_t>(tail + 1 + text.size()), 0x0D);
+    poke_byte(p, segment, static_cast<std::uint16_t>(tail + 1 + text.size()), carriage_return);
 }
 
 // DOS takes the environment as a segment: the block starts at the first paragraph boundary
