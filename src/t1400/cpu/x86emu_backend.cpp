@@ -1,8 +1,9 @@
 // The emulated CPU on libx86emu: the only file that sees the library.
 //
 // Each run has its own emulator instance (kept for reuse by nesting depth); all of them share
-// the machine's memory through the memory-and-port callback. A hook before every instruction
-// traps the DOS and BIOS entry points and, for interrupt calls from host code, the return trap.
+// the machine's memory through the memory-and-port callback. The fetch of each instruction's
+// first byte traps the DOS and BIOS entry points and, for interrupt calls from host code, the
+// return trap: the library's per-instruction code hook would cost a call on every instruction.
 #include <x86emu.h>
 
 #include <chrono>
@@ -99,6 +100,19 @@ bool in_entry_window(linear_t at) {
         if (at - w.base < w.size) return true;
     return false;
 }
+
+// Programs run between the shell's entry points and the BIOS's: there one test tells that an
+// address is in no window and not the return trap.
+constexpr linear_t trap_free_first = entry_windows[2].base + entry_windows[2].size;
+constexpr linear_t trap_free_end = entry_windows[0].base;
+constexpr bool free_of_traps(linear_t first, linear_t end) {
+    for (const entry_window& w : entry_windows)
+        if (w.base < end && w.base + w.size > first) return false;
+    return return_trap < first || return_trap >= end;
+}
+static_assert(trap_free_first < trap_free_end && free_of_traps(trap_free_first, trap_free_end));
+
+bool in_trap_free_span(linear_t at) { return at - trap_free_first < trap_free_end - trap_free_first; }
 
 // The vector whose entry point is at `at`, if any.
 std::optional<std::uint8_t> entry_point_at(linear_t at) {
@@ -270,12 +284,17 @@ bool at_trap_window(run_context& run, linear_t at) {
     return run.outcome || run.failure;
 }
 
-int on_instruction(x86emu_t* emu) {
-    run_context& run = context_of(emu);
-    const linear_t at = (emu->x86.R_CS_BASE + emu->x86.R_IP) & (memory_size - 1);
-    if (in_entry_window(at) || at == return_trap) [[unlikely]]
-        return at_trap_window(run, at) ? 1 : 0;
-    return follow_interrupt_flag(run) ? 0 : 1;
+// Before the instruction at CS:IP runs: an entry point or the return trap is served here, and
+// the machine learns of a change of IF made by the instruction before. Stopping here keeps the
+// instruction from running (the library then restores IP).
+void at_instruction_start(run_context& run) {
+    const x86emu_t& emu = *run.emu;
+    const linear_t at = (emu.x86.R_CS_BASE + emu.x86.R_IP) & (memory_size - 1);
+    if (in_entry_window(at) || at == return_trap) {
+        if (at_trap_window(run, at)) x86emu_stop(run.emu);
+    } else {
+        follow_interrupt_flag(run);  // stops the run if host code fails
+    }
 }
 
 // Faults of the library's real mode that the V20 would not raise (it wraps a word at offset
@@ -298,13 +317,17 @@ int on_interrupt(x86emu_t* emu, u8 vector, unsigned type) {
 // controller's status, idle, so a program waiting for it goes on.
 std::uint8_t port_read(std::uint16_t port) { return port == 0x64 ? 0x00 : 0xFF; }
 
-unsigned on_memory_or_port(x86emu_t* emu, u32 address, u32* value, unsigned type) {
-    run_context& run = context_of(emu);
+// Any access of the guest, a byte at a time through the memory's own rules. Out of line, so
+// that the quick path below needs no stack frame.
+[[gnu::noinline]] unsigned any_memory_or_port(run_context& run, u32 address, u32* value, unsigned type) {
     const unsigned width = type & 0xFF;
     const unsigned bytes = width == X86EMU_MEMIO_16 ? 2 : width == X86EMU_MEMIO_32 ? 4 : 1;
     switch (type & ~0xFFu) {
-    case X86EMU_MEMIO_R:
-    case X86EMU_MEMIO_X: {
+    case X86EMU_MEMIO_X:
+        // The library counts the bytes it has fetched of the instruction: none yet at its start.
+        if (run.emu->x86.instr_len == 0) at_instruction_start(run);
+        [[fallthrough]];
+    case X86EMU_MEMIO_R: {
         u32 v = 0;
         for (unsigned i = 0; i < bytes; ++i) v |= u32{run.m.mem.read8(address + i)} << (8 * i);
         *value = v;
@@ -330,12 +353,68 @@ unsigned on_memory_or_port(x86emu_t* emu, u32 address, u32* value, unsigned type
     }
 }
 
+// The everyday accesses, taken without a call or a stack frame since every instruction makes
+// a few; for them the results are any_memory_or_port's.
+
+// Conventional RAM above the BIOS data area: there a write is nothing but a store (the memory
+// watches bytes of the data area and ignores writes to the ROM and the empty regions).
+constexpr linear_t plain_ram_first = to_linear(layout::bios_data_segment, 0x100);
+constexpr linear_t plain_ram_end = 0xA0000;
+static_assert(region_of(plain_ram_first) == region::ram && region_of(plain_ram_end - 1) == region::ram &&
+              region_of(plain_ram_end) != region::ram);
+
+// A read that does not wrap at 1 MiB, little-endian.
+template <unsigned bytes>
+bool quick_read(const memory& mem, u32 address, u32* value) {
+    if (address > memory_size - bytes) return false;
+    const std::uint8_t* at = mem.raw().data() + address;
+    u32 v = 0;
+    for (unsigned i = 0; i < bytes; ++i) v |= u32{at[i]} << (8 * i);
+    *value = v;
+    return true;
+}
+
+template <unsigned bytes>
+bool quick_write(memory& mem, u32 address, u32 value) {
+    if (address < plain_ram_first || address > plain_ram_end - bytes) return false;
+    std::uint8_t* at = mem.raw().data() + address;
+    for (unsigned i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    return true;
+}
+
+// Most instructions start far from the traps, with IF as the machine knows it.
+bool nothing_at_instruction_start(const run_context& run) {
+    const x86emu_t& emu = *run.emu;
+    const linear_t at = (emu.x86.R_CS_BASE + emu.x86.R_IP) & (memory_size - 1);
+    return in_trap_free_span(at) && interrupts_on(&emu) == run.m.interrupts_enabled;
+}
+
+bool quick_memory_access(run_context& run, u32 address, u32* value, unsigned type) {
+    memory& mem = run.m.mem;
+    switch (type) {
+    case X86EMU_MEMIO_X | X86EMU_MEMIO_8:
+        if (run.emu->x86.instr_len == 0 && !nothing_at_instruction_start(run)) return false;
+        return quick_read<1>(mem, address, value);
+    case X86EMU_MEMIO_R | X86EMU_MEMIO_8: return quick_read<1>(mem, address, value);
+    case X86EMU_MEMIO_X | X86EMU_MEMIO_16:
+    case X86EMU_MEMIO_R | X86EMU_MEMIO_16: return quick_read<2>(mem, address, value);
+    case X86EMU_MEMIO_W | X86EMU_MEMIO_8: return quick_write<1>(mem, address, *value);
+    case X86EMU_MEMIO_W | X86EMU_MEMIO_16: return quick_write<2>(mem, address, *value);
+    default: return false;
+    }
+}
+
+unsigned on_memory_or_port(x86emu_t* emu, u32 address, u32* value, unsigned type) {
+    run_context& run = context_of(emu);
+    if (quick_memory_access(run, address, value, type)) return 0;
+    return any_memory_or_port(run, address, value, type);
+}
+
 x86emu_t* instance_for_depth(cpu& state, std::size_t depth) {
     while (state.instances.size() <= depth) {
         // No memory or I/O permissions: every access goes through our callback, none to the host.
         emulator emu(x86emu_new(0, 0));
         x86emu_set_memio_handler(emu.get(), on_memory_or_port);
-        x86emu_set_code_handler(emu.get(), on_instruction);
         x86emu_set_intr_handler(emu.get(), on_interrupt);
         state.instances.push_back(std::move(emu));
     }

@@ -1,0 +1,42 @@
+// The guest's own reads, writes and fetches follow the memory's rules at every region edge:
+// RAM stores, the empty regions and the ROM ignore writes, the standby request bytes are
+// watched, and addresses wrap at 1 MiB.
+#include <gtest/gtest.h>
+
+#include "t1400/cpu/cpu.h"
+#include "t1400/cpu/guest_fixture.h"
+
+namespace {
+
+using namespace cpu_test_support;
+using t1400::cpu_regs;
+using t1400::run_outcome;
+
+TEST(GuestMemory, WordAccessesAtRegionEdgesAndFetchesPast1MiBWrap) {
+    booted_machine m;
+    t1400::memory& mem = m->mem;
+    mem.write8(0x00600, 0xF4);  // HLT, for the far jump to FFFF:0610
+    const std::uint8_t rom_first = mem.read8(0xFC000);
+    const std::uint16_t wrapped_word = static_cast<std::uint16_t>(mem.read8(0xFFFFF) | mem.read8(0x00000) << 8);
+    const std::uint16_t first_word = mem.read16(0x00000);
+    mem.standby_request_written = false;
+
+    cpu_regs start = load_fixture(*m, "region_edges");
+    const run_outcome outcome = t1400::cpu_run_program(*m, start);
+    EXPECT_EQ(outcome.why, run_outcome::reason::halted);
+    EXPECT_EQ(outcome.cs, 0xFFFF);
+    EXPECT_EQ(outcome.ip, 0x0610);
+
+    EXPECT_EQ(mem.read8(0x9FFFE), 0x78);
+    EXPECT_EQ(mem.read8(0x9FFFF), 0x34);
+    EXPECT_EQ(mem.read8(0xA0000), 0xFF) << "the empty region";
+    EXPECT_EQ(mem.read8(0xFBFFF), 0xBC);
+    EXPECT_EQ(mem.read8(0xFC000), rom_first) << "the ROM";
+    EXPECT_EQ(mem.read8(0x004FF), 0xF0);
+    EXPECT_EQ(mem.read8(0x00500), 0xDE);
+    EXPECT_TRUE(mem.standby_request_written);
+    EXPECT_EQ(fixture_word(*m, 0x102), wrapped_word);
+    EXPECT_EQ(fixture_word(*m, 0x104), first_word);
+}
+
+}  // namespace
