@@ -1,4 +1,4 @@
-#include "lapmgr/loader/near_text.h"
+#include "lapmgr/memory_text.h"
 
 namespace lapmgr {
 

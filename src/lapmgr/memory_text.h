@@ -1,4 +1,5 @@
-// Text handed to DOS and read back from it, in LAPMGR's data segment.
+// Text in memory by segment:offset: what LAPMGR hands DOS in its data segment and reads back,
+// and the strings it reads in other processes' environments.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 
 #include "lapmgr/arena/mcb.h"
 #include "lapmgr/dos/psp.h"
+#include "lapmgr/memory_text.h"
 
 namespace lapmgr {
 
@@ -13,12 +14,14 @@ namespace {
 // The environment is searched this far for the two zero bytes that end its strings.
 constexpr std::uint16_t environment_search_limit = 0x400;
 
-void set_text(std::array<char, 128>& text, std::string_view value) {
+constexpr auto longest_text = static_cast<std::uint16_t>(std::tuple_size_v<owner_text> - 1);
+
+void set_text(owner_text& text, std::string_view value) {
     std::memcpy(text.data(), value.data(), value.size());
     text[value.size()] = '\0';
 }
 
-void copy_command_tail(run& r, std::uint16_t psp, std::array<char, 128>& command_line) {
+void copy_command_tail(run& r, std::uint16_t psp, owner_text& command_line) {
     std::uint8_t length = peek_byte(r.machine, psp, psp_tail_length);
     if (length > 127) length = 0;
     const auto end = static_cast<std::uint16_t>(psp_tail + length);
@@ -38,20 +41,6 @@ std::uint16_t end_of_strings(run& r, std::uint16_t environment) {
     std::uint16_t i = 0;
     while (i < environment_search_limit && peek_word(r.machine, environment, i) != 0) ++i;
     return i;
-}
-
-// A DOS path has at most 67 characters, so only a damaged or foreign environment runs longer;
-// its first 127 characters, what the buffer holds, still show where the text begins.
-void copy_program_path(run& r, std::uint16_t environment, std::uint16_t from,
-                       std::array<char, 128>& owner_name) {
-    std::size_t length = 0;
-    while (length < owner_name.size() - 1) {
-        const auto at = static_cast<std::uint16_t>(from + length);
-        const std::uint8_t c = peek_byte(r.machine, environment, at);
-        if (c == 0) break;
-        owner_name[length++] = static_cast<char>(c);
-    }
-    owner_name[length] = '\0';
 }
 
 }  // namespace
@@ -75,7 +64,9 @@ void describe_owner(run& r, std::uint16_t owner, owner_texts& texts) {
     const auto count_word = static_cast<std::uint16_t>(strings_end + 2);
     if (peek_word(r.machine, environment, count_word) == 1) {
         const auto path = static_cast<std::uint16_t>(count_word + 2);
-        copy_program_path(r, environment, path, texts.owner_name);
+        // A DOS path has at most 67 characters, so only a damaged or foreign environment runs
+        // longer; its first 127 characters, what the buffer holds, still show where the text begins.
+        set_text(texts.owner_name, read_asciiz(r.machine, environment, path, longest_text));
     } else {
         set_text(texts.owner_name, "[ Shell ]");
         set_text(texts.command_line, " ");

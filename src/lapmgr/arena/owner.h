@@ -8,10 +8,12 @@
 
 namespace lapmgr {
 
-// Zero-terminated, at most 127 characters each.
+// Zero-terminated, at most 127 characters.
+using owner_text = std::array<char, 128>;
+
 struct owner_texts {
-    std::array<char, 128> owner_name{};
-    std::array<char, 128> command_line{};
+    owner_text owner_name{};
+    owner_text command_line{};
 };
 
 // Free, DOS, a program by the path in its environment with its command tail, or the shell.

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "lapmgr/dos/dos_services.h"
-#include "lapmgr/loader/near_text.h"
+#include "lapmgr/memory_text.h"
 #include "lapmgr/shell/upper_case.h"
 
 namespace lapmgr {
