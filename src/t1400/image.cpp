@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -12,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -34,9 +37,10 @@ constexpr std::size_t at_standby_requests = 32;
 constexpr std::size_t at_backlight = 36;
 constexpr std::size_t at_interrupts = 37;
 
-// zlib's CRC-32: the same value `crc32` and Python's zlib compute, at memory speed.
-std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
-    return static_cast<std::uint32_t>(::crc32_z(::crc32_z(0, nullptr, 0), bytes.data(), bytes.size()));
+// zlib's CRC-32: the same value `crc32` and Python's zlib compute, at memory speed. `so_far`
+// is the CRC of the bytes before these.
+std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t so_far = 0) {
+    return static_cast<std::uint32_t>(::crc32_z(so_far, bytes.data(), bytes.size()));
 }
 
 std::uint64_t get_le(std::span<const std::uint8_t> bytes, std::size_t at, int width) {
@@ -112,6 +116,30 @@ std::optional<std::vector<std::uint8_t>> read_prefix(const std::string& path, st
     return bytes;
 }
 
+struct unmapper {
+    std::size_t size;
+    void operator()(void* at) const { ::munmap(at, size); }
+};
+using mapped_file = std::unique_ptr<void, unmapper>;
+
+// Up to `limit` bytes of a regular, non-empty file, mapped read-only: a load then neither
+// allocates nor fills a second megabyte, the pages being the page cache's own. Another run never
+// rewrites an image in place (it renames a new file over it), so the mapping stays whole.
+// Nothing for any other file, or none: read_prefix then reads it or says why it cannot.
+mapped_file map_prefix(const std::string& path, std::size_t limit) {
+    mapped_file none(nullptr, unmapper{0});
+    const file_descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat status {};
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) return none;
+    const std::size_t size = std::min(static_cast<std::size_t>(status.st_size), limit);
+    void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.get(), 0);
+    return at == MAP_FAILED ? std::move(none) : mapped_file(at, unmapper{size});
+}
+
+std::span<const std::uint8_t> bytes_of(const mapped_file& file) {
+    return {static_cast<const std::uint8_t*>(file.get()), file.get_deleter().size};
+}
+
 bool starts_like_an_image(std::span<const std::uint8_t> bytes) {
     const std::size_t compared = std::min(bytes.size(), image_magic.size());
     return std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(compared), image_magic.begin());
@@ -139,21 +167,19 @@ void check_image(std::span<const std::uint8_t> image, const std::string& path) {
         throw rejected(image_problem::damaged, path, "is damaged (checksum)");
 }
 
-std::vector<std::uint8_t> image_bytes(const machine& m) {
-    std::vector<std::uint8_t> image(image_file_size, 0);
-    std::copy(image_magic.begin(), image_magic.end(), image.begin());
-    put_le(image, at_version, 4, image_format_version);
-    put_le(image, at_header_size, 4, image_header_size);
-    put_le(image, at_memory_offset, 4, image_memory_offset);
-    put_le(image, at_memory_length, 4, memory_size);
-    put_le(image, at_clock_offset, 8, static_cast<std::uint64_t>(m.clock_offset_seconds));
-    put_le(image, at_standby_requests, 4, m.standby_requests_seen);
-    image[at_backlight] = m.backlight_port;
-    image[at_interrupts] = m.interrupts_enabled ? 1 : 0;
-    const auto memory = m.mem.raw();
-    std::copy(memory.begin(), memory.end(), image.begin() + image_memory_offset);
-    put_le(image, image_checksum_offset, 4, crc32(std::span(image).first(image_checksum_offset)));
-    return image;
+// The bytes before the memory; the memory itself is written straight from the machine.
+std::array<std::uint8_t, image_memory_offset> image_header(const machine& m) {
+    std::array<std::uint8_t, image_memory_offset> header{};
+    std::copy(image_magic.begin(), image_magic.end(), header.begin());
+    put_le(header, at_version, 4, image_format_version);
+    put_le(header, at_header_size, 4, image_header_size);
+    put_le(header, at_memory_offset, 4, image_memory_offset);
+    put_le(header, at_memory_length, 4, memory_size);
+    put_le(header, at_clock_offset, 8, static_cast<std::uint64_t>(m.clock_offset_seconds));
+    put_le(header, at_standby_requests, 4, m.standby_requests_seen);
+    header[at_backlight] = m.backlight_port;
+    header[at_interrupts] = m.interrupts_enabled ? 1 : 0;
+    return header;
 }
 
 std::filesystem::path folder_of(const std::string& path) {
@@ -162,13 +188,19 @@ std::filesystem::path folder_of(const std::string& path) {
 }
 
 // 0, or the errno of the step that failed.
-int write_durably(int fd, std::span<const std::uint8_t> bytes) {
+int write_all(int fd, std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         const ssize_t put = ::write(fd, bytes.data(), bytes.size());
         if (put < 0 && errno == EINTR) continue;
         if (put < 0) return errno;
         bytes = bytes.subspan(static_cast<std::size_t>(put));
     }
+    return 0;
+}
+
+int write_durably(int fd, std::initializer_list<std::span<const std::uint8_t>> pieces) {
+    for (const auto piece : pieces)
+        if (const int error_number = write_all(fd, piece)) return error_number;
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
@@ -187,25 +219,35 @@ void create_missing_folders(const std::filesystem::path& folder) {
     }
 }
 
+void take_image(machine& m, std::span<const std::uint8_t> image, const std::string& path) {
+    check_image(image, path);
+    const auto memory = image.subspan(image_memory_offset, memory_size);
+    std::copy(memory.begin(), memory.end(), m.mem.raw().begin());
+    m.mem.standby_request_written = false;
+    m.clock_offset_seconds = static_cast<std::int64_t>(get_le(image, at_clock_offset, 8));
+    m.standby_requests_seen = static_cast<unsigned>(get_le(image, at_standby_requests, 4));
+    m.backlight_port = image[at_backlight];
+    m.interrupts_enabled = image[at_interrupts] != 0;
+}
+
 }  // namespace
 
 image_found load_image(machine& m, const std::string& path) {
+    if (const auto mapped = map_prefix(path, image_file_size + 1)) {
+        take_image(m, bytes_of(mapped), path);
+        return image_found::loaded;
+    }
     const auto image = read_prefix(path, image_file_size + 1);
     if (!image) return image_found::absent;
-    check_image(*image, path);
-    const auto bytes = std::span<const std::uint8_t>(*image);
-    const auto memory = bytes.subspan(image_memory_offset, memory_size);
-    std::copy(memory.begin(), memory.end(), m.mem.raw().begin());
-    m.mem.standby_request_written = false;
-    m.clock_offset_seconds = static_cast<std::int64_t>(get_le(bytes, at_clock_offset, 8));
-    m.standby_requests_seen = static_cast<unsigned>(get_le(bytes, at_standby_requests, 4));
-    m.backlight_port = bytes[at_backlight];
-    m.interrupts_enabled = bytes[at_interrupts] != 0;
+    take_image(m, *image, path);
     return image_found::loaded;
 }
 
 void save_image(const machine& m, const std::string& path) {
-    const auto image = image_bytes(m);
+    const auto header = image_header(m);
+    const auto memory = m.mem.raw();
+    std::array<std::uint8_t, 4> checksum{};
+    put_le(checksum, 0, 4, crc32(memory, crc32(header)));
     const auto refused = [&](int error_number) {
         return image_error(image_problem::io_failure, "t1400: cannot write machine image " + shown(path) + ": " +
                                                           std::strerror(error_number) + "; any image there was left as it is");
@@ -213,7 +255,7 @@ void save_image(const machine& m, const std::string& path) {
     std::string temporary = path + ".tmp-XXXXXX";
     file_descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (file.get() < 0) throw refused(errno);
-    int error_number = write_durably(file.get(), image);
+    int error_number = write_durably(file.get(), {header, memory, checksum});
     if (file.close() != 0 && error_number == 0) error_number = errno;
     if (error_number == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error_number = errno;
     if (error_number != 0) {
