@@ -21,16 +21,6 @@ static_assert(bridge_place + 1 + bridge.size == upper_arena_segment);
 constexpr std::uint16_t first_fit = 0;
 constexpr std::uint16_t last_fit = 2;
 
-// Error indices of the catalogue.
-constexpr std::int16_t strategy_not_set = 1;
-constexpr std::int16_t last_block_not_resized = 2;
-constexpr std::int16_t top_paragraph_not_allocated = 3;
-constexpr std::int16_t free_memory_not_allocated = 4;
-constexpr std::int16_t last_block_not_free = 5;
-constexpr std::int16_t last_block_too_small = 6;
-constexpr std::int16_t low_memory_not_released = 7;
-constexpr std::int16_t upper_128k_in_use = 8;
-
 void check_upper_arena(run& r, std::int16_t init_first) {
     if (init_first != 0) {
         init_upper_arena(r);

@@ -17,7 +17,6 @@ constexpr std::int16_t most_tries = 5;
 constexpr std::int16_t settle_counts = 16000;
 // Readings are whole seconds: a machine that slept shows a jump of 2 or more.
 constexpr std::int32_t slept_seconds = 2;
-constexpr std::int16_t standby_failed = 11;
 
 void request_standby(run& r) {
     disable_interrupts(r.machine);

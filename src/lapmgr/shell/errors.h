@@ -24,6 +24,17 @@ constexpr std::array<const char*, 12> error_table = {
     "Unable to get computer to go into Standby Mode....",
 };
 
+// The indices that commands raise, named by what failed.
+constexpr std::int16_t strategy_not_set = 1;
+constexpr std::int16_t last_block_not_resized = 2;
+constexpr std::int16_t top_paragraph_not_allocated = 3;
+constexpr std::int16_t free_memory_not_allocated = 4;
+constexpr std::int16_t last_block_not_free = 5;
+constexpr std::int16_t last_block_too_small = 6;
+constexpr std::int16_t low_memory_not_released = 7;
+constexpr std::int16_t upper_128k_in_use = 8;
+constexpr std::int16_t standby_failed = 11;
+
 // Prints the report where the cursor stands and ends the process with exit code 0, undoing
 // nothing the caller changed. `index` is one of the table's (not checked); `code` is the DOS
 // error code, 0 for a failed check, or the number of Standby tries.
