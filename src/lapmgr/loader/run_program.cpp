@@ -15,7 +15,8 @@ namespace lapmgr {
 
 namespace {
 
-constexpr std::uint16_t tail_buffer_size = 128;  // length byte, up to 126 bytes, CR
+// The length byte, the text and the carriage return.
+constexpr auto tail_buffer_size = static_cast<std::uint16_t>(1 + command_tail_text_limit + 1);
 constexpr std::uint16_t fcb_size = 37;
 constexpr std::uint16_t parameter_block_size = 14;
 
