@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "t1400/dos/psp.h"
 #include "t1400/memory.h"
 
 namespace lapmgr_test {
@@ -18,35 +19,29 @@ inline void write_mcb(t1400::memory& mem, segment_t at, char type, std::uint16_t
     mem.write16(at, 3, size);
 }
 
-inline void write_bytes(t1400::memory& mem, segment_t segment, std::uint16_t offset,
-                        std::string_view bytes) {
-    for (char c : bytes) mem.write8(segment, offset++, static_cast<std::uint8_t>(c));
-}
-
 // A PSP as far as the memory map reads it. `tail_length` is the byte at 80h; `tail_bytes`
 // follow it from 81h as given (a well-formed tail ends in a carriage return).
 inline void write_psp(t1400::memory& mem, segment_t psp, segment_t environment,
                       std::uint8_t tail_length, std::string_view tail_bytes) {
-    mem.write16(psp, 0x2C, environment);
-    mem.write8(psp, 0x80, tail_length);
-    write_bytes(mem, psp, 0x81, tail_bytes);
+    mem.write16(psp, t1400::psp::environment, environment);
+    mem.write8(psp, t1400::psp::tail, tail_length);
+    t1400::write_text(mem, psp, t1400::psp::tail + 1, tail_bytes);
 }
 
 inline void write_psp(t1400::memory& mem, segment_t psp, segment_t environment,
                       std::string_view tail) {
     write_psp(mem, psp, environment, static_cast<std::uint8_t>(tail.size()), tail);
-    mem.write8(psp, static_cast<std::uint16_t>(0x81 + tail.size()), 0x0D);
+    mem.write8(psp, static_cast<std::uint16_t>(t1400::psp::tail + 1 + tail.size()), '\r');
 }
 
 // `strings` holds the NAME=value strings with their zero bytes and the closing zero byte;
 // the count word 1 and the program's path follow them.
 inline void write_environment(t1400::memory& mem, segment_t environment, std::string_view strings,
                               std::string_view program_path) {
-    write_bytes(mem, environment, 0, strings);
+    t1400::write_text(mem, environment, 0, strings);
     const auto count_word = static_cast<std::uint16_t>(strings.size());
     mem.write16(environment, count_word, 1);
-    write_bytes(mem, environment, static_cast<std::uint16_t>(count_word + 2), program_path);
-    mem.write8(environment, static_cast<std::uint16_t>(count_word + 2 + program_path.size()), 0);
+    t1400::write_asciiz(mem, environment, static_cast<std::uint16_t>(count_word + 2), program_path);
 }
 
 inline void set_vector(t1400::memory& mem, std::uint8_t vector, segment_t segment,

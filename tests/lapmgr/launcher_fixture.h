@@ -26,9 +26,8 @@ inline void give_shell_environment(t1400::machine& m, std::string_view strings) 
               static_cast<std::uint16_t>(last.size - paragraphs - 1));
 
     const auto environment = static_cast<t1400::segment_t>(last.segment + 1);
-    write_bytes(m.mem, environment, 0, strings);
-    m.mem.write8(environment, static_cast<std::uint16_t>(strings.size()), 0);
-    m.mem.write16(shell, 0x2C, environment);
+    t1400::write_asciiz(m.mem, environment, 0, strings);
+    m.mem.write16(shell, t1400::psp::environment, environment);
 }
 
 // The PSP of the first process that owns a program block in the upper arena (a block whose

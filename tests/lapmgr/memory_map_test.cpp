@@ -125,7 +125,7 @@ void owners(t1400::memory& mem) {
     const auto shell_psp = static_cast<segment_t>(at + 1);
     write_mcb(mem, at, 'M', shell_psp, 0x20);
     const auto shell_environment = static_cast<segment_t>(shell_psp + 0x10);
-    write_bytes(mem, shell_environment, 0, "COMSPEC=A:\\COMMAND.COM\0\0\0\0"sv);
+    t1400::write_text(mem, shell_environment, 0, "COMSPEC=A:\\COMMAND.COM\0\0\0\0"sv);
     write_psp(mem, shell_psp, shell_environment, " /P");
     at = static_cast<segment_t>(at + 0x21);
 
@@ -210,8 +210,8 @@ TEST(memory_map, reads_the_first_mcb_below_a_list_of_lists_at_offset_0) {
         0xCF,              // iret
     };
     const auto chain = static_cast<std::uint16_t>(sizeof list_of_lists_at_e000_0000);
-    write_bytes(mem, handler, 0,
-                std::string_view(reinterpret_cast<const char*>(list_of_lists_at_e000_0000), chain));
+    t1400::write_text(mem, handler, 0,
+                      std::string_view(reinterpret_cast<const char*>(list_of_lists_at_e000_0000), chain));
     write_jump_to_handler(mem, 0x21, handler, chain);
     set_vector(mem, 0x21, handler, 0);
     mem.write16(0xE000, 0xFFFE, t1400::arena_blocks(mem).blocks.front().segment);
