@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "t1400/dos/psp.h"
 #include "t1400/memory.h"
@@ -70,6 +71,21 @@ inline void hook_vector(t1400::memory& mem, std::uint8_t vector, segment_t segme
 
 constexpr segment_t upper_arena = 0xDC00;
 constexpr segment_t upper_arena_end = 0xFC00;
+// Where a load's bridge MCB carries DOS's chain on to the upper arena.
+constexpr segment_t bridge_place = 0x9FFE;
+
+// The MCBs of the upper arena's chain from DC00h, as far as it holds together: up to and
+// including the first header that is not 'M' (its 'Z' block, or the damage that ends it).
+inline std::vector<segment_t> upper_arena_chain(const t1400::memory& mem) {
+    std::vector<segment_t> chain;
+    segment_t at = upper_arena;
+    for (int blocks = 0; blocks < 0x2000; ++blocks) {
+        chain.push_back(at);
+        if (mem.read8(at, 0) != 'M') break;
+        at = static_cast<segment_t>(at + mem.read16(at, 3) + 1);
+    }
+    return chain;
+}
 
 // The upper arena's last block: free from `at` to the end of the upper 128K.
 inline void write_free_rest(t1400::memory& mem, segment_t at) {

@@ -9,6 +9,7 @@
 #include "lapmgr/arena_fixture.h"
 #include "t1400/dos/arena.h"
 #include "t1400/dos/dos_vars.h"
+#include "t1400/dos/environment.h"
 #include "t1400/machine.h"
 
 namespace lapmgr_test {
@@ -33,14 +34,11 @@ inline void give_shell_environment(t1400::machine& m, std::string_view strings) 
 // The PSP of the first process that owns a program block in the upper arena (a block whose
 // owner is the PSP in it); 0 when there is none.
 inline t1400::segment_t upper_resident_psp(const t1400::machine& m) {
-    t1400::segment_t at = 0xDC00;
-    for (int blocks = 0; blocks < 0x2000; ++blocks) {
+    for (const t1400::segment_t at : upper_arena_chain(m.mem)) {
         const std::uint8_t type = m.mem.read8(at, 0);
         if (type != 'M' && type != 'Z') break;
         const auto block = static_cast<t1400::segment_t>(at + 1);
         if (m.mem.read16(at, 1) == block) return block;
-        if (type == 'Z') break;
-        at = static_cast<t1400::segment_t>(at + m.mem.read16(at, 3) + 1);
     }
     return 0;
 }
@@ -49,14 +47,7 @@ inline t1400::segment_t upper_resident_psp(const t1400::machine& m) {
 inline std::string upper_resident_path(const t1400::machine& m) {
     const t1400::segment_t psp = upper_resident_psp(m);
     if (psp == 0) return {};
-    const t1400::segment_t environment = m.mem.read16(psp, 0x2C);
-    std::uint16_t offset = 0;
-    const auto byte_at = [&](std::uint16_t at) { return m.mem.read8(environment, at); };
-    while (byte_at(offset) != 0 || byte_at(static_cast<std::uint16_t>(offset + 1)) != 0) ++offset;
-    offset = static_cast<std::uint16_t>(offset + 4);  // the two zeros and the count word
-    std::string path;
-    while (const std::uint8_t c = m.mem.read8(environment, offset++)) path.push_back(static_cast<char>(c));
-    return path;
+    return t1400::environment_program_path(m.mem, m.mem.read16(psp, t1400::psp::environment));
 }
 
 }  // namespace lapmgr_test

@@ -16,10 +16,6 @@ namespace lapmgr_test {
 
 namespace detail {
 
-constexpr t1400::segment_t upper_arena_root = 0xDC00;
-constexpr t1400::segment_t bridge_place = 0x9FFE;
-constexpr t1400::segment_t low_memory_top = 0xA000;
-
 inline std::string header_line(const t1400::memory& mem, t1400::segment_t at) {
     const std::uint8_t type = mem.read8(at, 0);
     char line[48];
@@ -43,14 +39,9 @@ inline std::string memory_report(const t1400::machine& m) {
     if (low.end != t1400::chain_end::last_block) report += detail::header_line(m.mem, low.stopped_at);
 
     report += "upper arena:\n";
-    t1400::segment_t at = detail::upper_arena_root;
-    for (int blocks = 0; blocks < 0x2000; ++blocks) {
-        report += detail::header_line(m.mem, at);
-        if (m.mem.read8(at, 0) != 'M') break;
-        at = static_cast<t1400::segment_t>(at + m.mem.read16(at, 3) + 1);
-    }
+    for (const t1400::segment_t at : upper_arena_chain(m.mem)) report += detail::header_line(m.mem, at);
 
-    report += "at 9FFE:\n" + detail::header_line(m.mem, detail::bridge_place);
+    report += "at 9FFE:\n" + detail::header_line(m.mem, bridge_place);
     report += "strategy: " + std::to_string(t1400::allocation_strategy(m)) + "\n";
     return report;
 }
@@ -66,8 +57,8 @@ inline void place_at_top(t1400::machine& m, const std::vector<top_block>& blocks
     const t1400::segment_t free_block = t1400::arena_blocks(m.mem).blocks.back().segment;
     unsigned taken = 0;
     for (const top_block& block : blocks) taken += block.size + 1u;
-    write_mcb(m.mem, free_block, 'M', 0, static_cast<std::uint16_t>(detail::low_memory_top - free_block - 1 - taken));
-    auto at = static_cast<t1400::segment_t>(detail::low_memory_top - taken);
+    write_mcb(m.mem, free_block, 'M', 0, static_cast<std::uint16_t>(t1400::layout::memory_top - free_block - 1 - taken));
+    auto at = static_cast<t1400::segment_t>(t1400::layout::memory_top - taken);
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         write_mcb(m.mem, at, i + 1 == blocks.size() ? 'Z' : 'M', blocks[i].owner, blocks[i].size);
         at = static_cast<t1400::segment_t>(at + blocks[i].size + 1);

@@ -33,7 +33,7 @@ TEST_P(load_test, prints_and_leaves_behind) {
     const load_case& c = GetParam();
     auto laptop = test_support::booted_laptop();
     t1400::machine& m = *laptop.machine;
-    if (c.upper_type) m.mem.write8(0xDC00, 0, *c.upper_type);
+    if (c.upper_type) m.mem.write8(lapmgr_test::upper_arena, 0, *c.upper_type);
     if (!c.top.empty()) lapmgr_test::place_at_top(m, c.top);
     m.refused_calls = c.refusals;
 

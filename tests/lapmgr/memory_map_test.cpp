@@ -164,7 +164,7 @@ void empty_upper_arena(t1400::memory& mem) { write_free_rest(mem, upper_arena); 
 void bridge_to_upper_arena(t1400::memory& mem) {
     const t1400::mcb_info top = t1400::arena_blocks(mem).blocks.back();
     write_mcb(mem, top.segment, 'M', 0, static_cast<std::uint16_t>(top.size - 2));
-    write_mcb(mem, 0x9FFE, 'M', 8, 0xDC00 - 0x9FFE - 1);
+    write_mcb(mem, bridge_place, 'M', 8, upper_arena - bridge_place - 1);
     write_free_rest(mem, upper_arena);
 }
 
