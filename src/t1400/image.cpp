@@ -5,7 +5,6 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +18,7 @@
 #include <span>
 #include <vector>
 
+#include "t1400/image_checksum.h"
 #include "t1400/machine.h"
 
 namespace t1400 {
@@ -36,12 +36,6 @@ constexpr std::size_t at_clock_offset = 24;
 constexpr std::size_t at_standby_requests = 32;
 constexpr std::size_t at_backlight = 36;
 constexpr std::size_t at_interrupts = 37;
-
-// zlib's CRC-32: the same value `crc32` and Python's zlib compute, at memory speed. `so_far`
-// is the CRC of the bytes before these.
-std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t so_far = 0) {
-    return static_cast<std::uint32_t>(::crc32_z(so_far, bytes.data(), bytes.size()));
-}
 
 std::uint64_t get_le(std::span<const std::uint8_t> bytes, std::size_t at, int width) {
     std::uint64_t value = 0;
@@ -163,7 +157,7 @@ void check_image(std::span<const std::uint8_t> image, const std::string& path) {
     }
     if (size < image_file_size) throw truncated(path, size);
     if (size > image_file_size) throw rejected(image_problem::damaged, path, "is damaged (size)");
-    if (crc32(image.first(image_checksum_offset)) != get_le(image, image_checksum_offset, 4))
+    if (image_crc32(image.first(image_checksum_offset)) != get_le(image, image_checksum_offset, 4))
         throw rejected(image_problem::damaged, path, "is damaged (checksum)");
 }
 
@@ -247,7 +241,7 @@ void save_image(const machine& m, const std::string& path) {
     const auto header = image_header(m);
     const auto memory = m.mem.raw();
     std::array<std::uint8_t, 4> checksum{};
-    put_le(checksum, 0, 4, crc32(memory, crc32(header)));
+    put_le(checksum, 0, 4, image_crc32(memory, image_crc32(header)));
     const auto refused = [&](int error_number) {
         return image_error(image_problem::io_failure, "t1400: cannot write machine image " + shown(path) + ": " +
                                                           std::strerror(error_number) + "; any image there was left as it is");
