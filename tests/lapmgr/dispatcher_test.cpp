@@ -34,7 +34,7 @@ TEST_P(dispatch_test, runs_the_command_of_the_word) {
     const dispatch_case& c = GetParam();
     const std::string out = output_of(c.typed);
     if (c.runs_as.empty()) {
-        EXPECT_EQ(out, test_support::read_file(TEST_SOURCE_DIR "/lapmgr/golden/usage.txt"));
+        EXPECT_EQ(out, test_support::read_golden("lapmgr/golden/usage.txt"));
     } else {
         EXPECT_EQ(out, output_of(c.runs_as));
     }
@@ -68,8 +68,7 @@ TEST(dispatch, hands_the_program_and_its_parameters_on_unchanged) {
     const auto result =
         run_lapmgr(*laptop.machine, {"load", "a:\\samples\\echotail.com", "Mixed", "cAsE"});
     EXPECT_EQ(result.exit_code, 0);
-    const std::string banner = test_support::read_file(TEST_SOURCE_DIR "/lapmgr/golden/banner.txt");
-    EXPECT_EQ(result.out, banner + " Mixed cAsE\r\n");
+    EXPECT_EQ(result.out, test_support::banner() + " Mixed cAsE\r\n");
 }
 
 }  // namespace

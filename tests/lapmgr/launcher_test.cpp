@@ -27,12 +27,6 @@ std::vector<std::uint8_t> sample_bytes(std::string_view name) {
     return {};
 }
 
-// What LAPMGR prints before the launch: the banner alone, as BLON shows it.
-std::string banner() {
-    auto laptop = test_support::booted_laptop();
-    return test_support::run_lapmgr(*laptop.machine, {"BLON"}).out;
-}
-
 struct search_file {
     const char* path;  // on drive A:
     std::uint8_t attributes = read_only;
@@ -112,7 +106,7 @@ TEST_P(command_tail_test, reaches_the_program_after_the_banner) {
 
     const auto result = test_support::run_lapmgr(*laptop.machine, words);
 
-    EXPECT_EQ(result.out, banner() + GetParam().echoed + "\r\n");
+    EXPECT_EQ(result.out, test_support::banner() + GetParam().echoed + "\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,11 +144,11 @@ std::string load_with_environment_of(std::size_t block_bytes) {
 }
 
 TEST(environment_block, of_8191_bytes_is_passed) {
-    EXPECT_EQ(load_with_environment_of(8191), banner() + " T\r\n");
+    EXPECT_EQ(load_with_environment_of(8191), test_support::banner() + " T\r\n");
 }
 
 TEST(environment_block, of_8192_bytes_fails_the_launch_silently) {
-    EXPECT_EQ(load_with_environment_of(8192), banner());
+    EXPECT_EQ(load_with_environment_of(8192), test_support::banner());
 }
 
 // A complete load, then the memory map that finds the program in the upper 128K.

@@ -9,14 +9,11 @@
 namespace {
 
 using test_support::booted_laptop;
-using test_support::read_file;
 using test_support::run_lapmgr;
 
 constexpr t1400::segment_t bda = t1400::layout::bios_data_segment;
 constexpr t1400::offset_t source = t1400::layout::bda_standby_source;
 constexpr t1400::offset_t request = t1400::layout::bda_standby_request;
-
-const std::string banner = read_file(TEST_SOURCE_DIR "/lapmgr/golden/banner.txt");
 
 struct standby_case {
     t1400::standby_behaviour behaviour;
@@ -35,7 +32,7 @@ TEST_P(standby_test, prints_a_blank_per_try_and_reports_when_none_slept) {
     auto laptop = booted_laptop();
     laptop.machine->settings.standby = c.behaviour;
     const auto result = run_lapmgr(*laptop.machine, {"SHUTUP"});
-    EXPECT_EQ(result.out, banner + c.after_banner);
+    EXPECT_EQ(result.out, test_support::banner() + c.after_banner);
     EXPECT_EQ(result.exit_code, 0);
 }
 

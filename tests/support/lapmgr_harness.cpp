@@ -1,6 +1,7 @@
 #include "support/lapmgr_harness.h"
 
 #include "app/system_drive.h"
+#include "support/golden.h"
 #include "t1400/bios/video.h"
 #include "t1400/session.h"
 
@@ -31,6 +32,8 @@ lapmgr_result run_lapmgr(t1400::machine& m, const std::vector<std::string>& word
     result.out = out;
     return result;
 }
+
+std::string banner() { return read_golden("lapmgr/golden/banner.txt"); }
 
 std::string screen_text(const t1400::machine& m) { return t1400::screen_text_utf8(m); }
 

@@ -25,6 +25,9 @@ struct lapmgr_result {
 // Runs A:\LAPMGR.EXE with the command tail that `lapmgr WORD...` builds from `words`.
 lapmgr_result run_lapmgr(t1400::machine& m, const std::vector<std::string>& words);
 
+// What LAPMGR prints before every command, as its golden file holds it (its three rows).
+std::string banner();
+
 // The 25 rows of the simulated screen as UTF-8, one "\n" per row.
 std::string screen_text(const t1400::machine& m);
 
