@@ -162,7 +162,7 @@ void expect_load_and_map(const std::vector<std::vector<std::string>>& commands, 
         seen += result.out;
     }
     seen += test_support::run_lapmgr(m, {"MAP"}).out;
-    test_support::expect_golden(seen + "\n--- memory afterwards ---\n" + lapmgr_test::memory_report(m),
+    test_support::expect_golden(lapmgr_test::output_and_memory(seen, m),
                                 "lapmgr/golden/load/" + golden + ".txt");
 }
 

@@ -46,6 +46,11 @@ inline std::string memory_report(const t1400::machine& m) {
     return report;
 }
 
+// What a run printed, then the memory it left behind: the text of the load tests' golden files.
+inline std::string output_and_memory(const std::string& out, const t1400::machine& m) {
+    return out + "\n--- memory afterwards ---\n" + memory_report(m);
+}
+
 struct top_block {
     std::uint16_t owner = 0;
     std::uint16_t size = 0;

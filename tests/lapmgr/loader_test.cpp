@@ -40,7 +40,7 @@ TEST_P(load_test, prints_and_leaves_behind) {
     const auto result = test_support::run_lapmgr(m, c.words);
 
     EXPECT_EQ(result.exit_code, 0);
-    test_support::expect_golden(result.out + "\n--- memory afterwards ---\n" + lapmgr_test::memory_report(m),
+    test_support::expect_golden(lapmgr_test::output_and_memory(result.out, m),
                                 std::string("lapmgr/golden/load/") + c.name + ".txt");
 }
 
@@ -73,7 +73,7 @@ TEST(load, after_an_init_whose_launch_failed_finds_a_single_block_and_refuses) {
 
     const auto result = test_support::run_lapmgr(m, {"LOAD", "A:\\SAMPLES\\KEEP27.COM"});
 
-    test_support::expect_golden(result.out + "\n--- memory afterwards ---\n" + lapmgr_test::memory_report(m),
+    test_support::expect_golden(lapmgr_test::output_and_memory(result.out, m),
                                 "lapmgr/golden/load/after_failed_init.txt");
 }
 
