@@ -55,20 +55,32 @@ TEST_P(memory_map_fixture, prints_the_whole_map) {
     expect_golden(result.out, std::string("lapmgr/golden/map_") + GetParam().name + ".txt");
 }
 
+// A block owned by the process whose PSP starts it; behind the PSP, 10h paragraphs in, room for
+// the process's environment or its handlers.
+struct program_block {
+    segment_t psp;
+    segment_t behind_psp;
+    segment_t next_mcb;
+};
+
+program_block write_program_block(t1400::memory& mem, segment_t at, std::uint16_t size) {
+    const auto psp = static_cast<segment_t>(at + 1);
+    write_mcb(mem, at, 'M', psp, size);
+    return {psp, static_cast<segment_t>(psp + 0x10), static_cast<segment_t>(at + size + 1)};
+}
+
 // A resident program: its environment block, then its program block with the PSP.
 struct resident {
-    segment_t environment_mcb;
-    segment_t psp;
-    segment_t next_mcb;
+    segment_t environment;
+    program_block program;
 };
 
 resident write_resident(t1400::memory& mem, segment_t at, std::uint16_t environment_size,
                         std::uint16_t program_size) {
-    const auto program_mcb = static_cast<segment_t>(at + environment_size + 1);
-    const auto psp = static_cast<segment_t>(program_mcb + 1);
-    write_mcb(mem, at, 'M', psp, environment_size);
-    write_mcb(mem, program_mcb, 'M', psp, program_size);
-    return {at, psp, static_cast<segment_t>(program_mcb + program_size + 1)};
+    const program_block program =
+        write_program_block(mem, static_cast<segment_t>(at + environment_size + 1), program_size);
+    write_mcb(mem, at, 'M', program.psp, environment_size);
+    return {static_cast<segment_t>(at + 1), program};
 }
 
 // Fifteen vectors hooked into one program block, each chaining to the old handler: 20h-2Eh
@@ -76,10 +88,9 @@ resident write_resident(t1400::memory& mem, segment_t at, std::uint16_t environm
 // LAPMGR's shell; 60h instead. Six on the first line, seven, then two.
 void fifteen_hooked_vectors(t1400::memory& mem) {
     const resident tsr = write_resident(mem, upper_arena, 4, 0x40);
-    write_environment(mem, static_cast<segment_t>(tsr.environment_mcb + 1),
-                      "COMSPEC=A:\\COMMAND.COM\0\0"sv, "C:\\TSR\\HOOKALL.COM");
-    write_psp(mem, tsr.psp, static_cast<segment_t>(tsr.environment_mcb + 1), " /all");
-    const auto handlers = static_cast<segment_t>(tsr.psp + 0x10);  // behind the PSP
+    write_environment(mem, tsr.environment, "COMSPEC=A:\\COMMAND.COM\0\0"sv, "C:\\TSR\\HOOKALL.COM");
+    write_psp(mem, tsr.program.psp, tsr.environment, " /all");
+    const segment_t handlers = tsr.program.behind_psp;
     const std::uint8_t hooked[] = {0x20, 0x21, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28,
                                    0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x60};
     std::uint16_t handler = 0;
@@ -87,7 +98,7 @@ void fifteen_hooked_vectors(t1400::memory& mem) {
         hook_vector(mem, v, handlers, handler);
         handler = static_cast<std::uint16_t>(handler + 16);
     }
-    write_free_rest(mem, tsr.next_mcb);
+    write_free_rest(mem, tsr.program.next_mcb);
 }
 
 // A vector belongs to the block whose window holds the handler's paragraph plus one.
@@ -107,27 +118,18 @@ void handlers_at_block_edges(t1400::memory& mem) {
 void owners(t1400::memory& mem) {
     // A program with its environment block: both lines name it; its tail is upper-cased.
     const resident mouse = write_resident(mem, upper_arena, 4, 0x20);
-    const auto mouse_environment = static_cast<segment_t>(mouse.environment_mcb + 1);
-    write_environment(mem, mouse_environment, "PATH=C:\\\0\0"sv,
-                      "C:\\TSR\\Mouse.com");
-    write_psp(mem, mouse.psp, mouse_environment, " /q Lower case 1");
+    write_environment(mem, mouse.environment, "PATH=C:\\\0\0"sv, "C:\\TSR\\Mouse.com");
+    write_psp(mem, mouse.program.psp, mouse.environment, " /q Lower case 1");
 
     // An environment that holds no strings: the count word right after its first two bytes.
-    segment_t at = mouse.next_mcb;
-    const auto bare_psp = static_cast<segment_t>(at + 1);
-    write_mcb(mem, at, 'M', bare_psp, 0x20);
-    const auto bare_environment = static_cast<segment_t>(bare_psp + 0x10);
-    write_environment(mem, bare_environment, "\0\0"sv, "C:\\BARE.COM");
-    write_psp(mem, bare_psp, bare_environment, " x");
-    at = static_cast<segment_t>(at + 0x21);
+    const program_block bare = write_program_block(mem, mouse.program.next_mcb, 0x20);
+    write_environment(mem, bare.behind_psp, "\0\0"sv, "C:\\BARE.COM");
+    write_psp(mem, bare.psp, bare.behind_psp, " x");
 
     // A shell: no count word behind its strings, so no path, whatever its tail.
-    const auto shell_psp = static_cast<segment_t>(at + 1);
-    write_mcb(mem, at, 'M', shell_psp, 0x20);
-    const auto shell_environment = static_cast<segment_t>(shell_psp + 0x10);
-    t1400::write_text(mem, shell_environment, 0, "COMSPEC=A:\\COMMAND.COM\0\0\0\0"sv);
-    write_psp(mem, shell_psp, shell_environment, " /P");
-    at = static_cast<segment_t>(at + 0x21);
+    const program_block shell = write_program_block(mem, bare.next_mcb, 0x20);
+    t1400::write_text(mem, shell.behind_psp, 0, "COMSPEC=A:\\COMMAND.COM\0\0\0\0"sv);
+    write_psp(mem, shell.psp, shell.behind_psp, " /P");
 
     // Tails that give a blank command line: no carriage return after them, length 0, length
     // above 127.
@@ -136,24 +138,21 @@ void owners(t1400::memory& mem) {
         std::string_view bytes;
     };
     const tail_bytes bad_tails[] = {{5, " abcdX"}, {0, "\r"}, {0x80, " y\r"}};
+    segment_t at = shell.next_mcb;
     for (const tail_bytes& tail : bad_tails) {
-        const auto psp = static_cast<segment_t>(at + 1);
-        write_mcb(mem, at, 'M', psp, 0x20);
-        write_psp(mem, psp, mouse_environment, tail.length, tail.bytes);
-        at = static_cast<segment_t>(at + 0x21);
+        const program_block block = write_program_block(mem, at, 0x20);
+        write_psp(mem, block.psp, mouse.environment, tail.length, tail.bytes);
+        at = block.next_mcb;
     }
 
     // The longest tail, and a path longer than the owner column can hold: both printed whole
     // (the path cut at 127 characters), pushing the rest of the line to the right.
-    const auto long_psp = static_cast<segment_t>(at + 1);
-    write_mcb(mem, at, 'M', long_psp, 0x30);
-    const auto long_environment = static_cast<segment_t>(long_psp + 0x10);
-    write_environment(mem, long_environment, "PROMPT=$p$g\0\0"sv,
+    const program_block long_texts = write_program_block(mem, at, 0x30);
+    write_environment(mem, long_texts.behind_psp, "PROMPT=$p$g\0\0"sv,
                       "C:\\" + std::string(150, 'D'));
-    write_psp(mem, long_psp, long_environment, std::string(127, 't'));
-    at = static_cast<segment_t>(at + 0x31);
+    write_psp(mem, long_texts.psp, long_texts.behind_psp, std::string(127, 't'));
 
-    write_free_rest(mem, at);
+    write_free_rest(mem, long_texts.next_mcb);
 }
 
 // What LOAD_AND_INIT leaves: a single free block; MAP says no programs are loaded.
