@@ -127,7 +127,8 @@ mapped_file map_prefix(const std::string& path, std::size_t limit) {
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) return none;
     const std::size_t size = std::min(static_cast<std::size_t>(status.st_size), limit);
     void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.get(), 0);
-    return at == MAP_FAILED ? std::move(none) : mapped_file(at, unmapper{size});
+    if (at == MAP_FAILED) return none;
+    return mapped_file(at, unmapper{size});
 }
 
 std::span<const std::uint8_t> bytes_of(const mapped_file& file) {
