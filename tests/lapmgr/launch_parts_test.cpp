@@ -7,6 +7,7 @@
 #include "lapmgr/loader/command_tail.h"
 #include "lapmgr/loader/environment_block.h"
 #include "lapmgr/loader/program_search.h"
+#include "lapmgr/shell/argument_vector.h"
 
 namespace {
 
@@ -40,9 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                     split_case{"1:PROG", {0, "", "1:PROG", ""}}));
 
 std::string tail_of(std::vector<std::string> words) {
-    std::vector<char*> args;
-    for (std::string& w : words) args.push_back(w.data());
-    args.push_back(nullptr);
+    std::vector<char*> args = lapmgr::argument_pointers(words);
     return lapmgr::command_tail_text(args.data());
 }
 
