@@ -181,15 +181,11 @@ TEST(ConsoleLine, EditingEchoesAsDosDoes) {
     }
 }
 
-void put_text(machine& m, t1400::offset_t at, const std::string& text) {
-    for (char ch : text) m.mem.write8(buffer_segment, at++, static_cast<std::uint8_t>(ch));
-}
-
 TEST(ConsoleString, OffsetWrapsInsideTheSegment) {
     test_support::test_laptop laptop = test_support::booted_laptop();
     machine& m = *laptop.machine;
-    put_text(m, 0xFFFD, "end");
-    put_text(m, 0x0000, " wraps$");
+    t1400::write_text(m.mem, buffer_segment, 0xFFFD, "end");
+    t1400::write_text(m.mem, buffer_segment, 0x0000, " wraps$");
     EXPECT_EQ(dos_call(m, 0x0900, 0, 0xFFFD).al(), '$');
     EXPECT_EQ(screen_rows(m, 1), "end wraps\n");
 }

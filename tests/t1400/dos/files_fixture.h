@@ -32,15 +32,8 @@ struct laptop_with_folder {
         t1400::cold_boot(*m);
     }
 
-    void put_text(t1400::offset_t at, const std::string& text) {
-        for (std::size_t i = 0; i <= text.size(); ++i)
-            m->mem.write8(scratch, static_cast<t1400::offset_t>(at + i), i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
-    }
-    std::string text_at(t1400::offset_t at) const {
-        std::string text;
-        for (t1400::offset_t i = at; m->mem.read8(scratch, i) != 0; ++i) text.push_back(static_cast<char>(m->mem.read8(scratch, i)));
-        return text;
-    }
+    void put_text(t1400::offset_t at, const std::string& text) { t1400::write_asciiz(m->mem, scratch, at, text); }
+    std::string text_at(t1400::offset_t at) const { return t1400::read_asciiz(m->mem, scratch, at, 0x10000); }
 
     t1400::cpu_regs call(std::uint16_t ax, t1400::cpu_regs r = {}) {
         r.ax = ax;
