@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
-#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -110,31 +108,6 @@ std::optional<std::vector<std::uint8_t>> read_prefix(const std::string& path, st
     return bytes;
 }
 
-struct unmapper {
-    std::size_t size;
-    void operator()(void* at) const { ::munmap(at, size); }
-};
-using mapped_file = std::unique_ptr<void, unmapper>;
-
-// Up to `limit` bytes of a regular, non-empty file, mapped read-only: a load then neither
-// allocates nor fills a second megabyte, the pages being the page cache's own. Another run never
-// rewrites an image in place (it renames a new file over it), so the mapping stays whole.
-// Nothing for any other file, or none: read_prefix then reads it or says why it cannot.
-mapped_file map_prefix(const std::string& path, std::size_t limit) {
-    mapped_file none(nullptr, unmapper{0});
-    const file_descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat status {};
-    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) return none;
-    const std::size_t size = std::min(static_cast<std::size_t>(status.st_size), limit);
-    void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.get(), 0);
-    if (at == MAP_FAILED) return none;
-    return mapped_file(at, unmapper{size});
-}
-
-std::span<const std::uint8_t> bytes_of(const mapped_file& file) {
-    return {static_cast<const std::uint8_t*>(file.get()), file.get_deleter().size};
-}
-
 bool starts_like_an_image(std::span<const std::uint8_t> bytes) {
     const std::size_t compared = std::min(bytes.size(), image_magic.size());
     return std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(compared), image_magic.begin());
@@ -228,10 +201,6 @@ void take_image(machine& m, std::span<const std::uint8_t> image, const std::stri
 }  // namespace
 
 image_found load_image(machine& m, const std::string& path) {
-    if (const auto mapped = map_prefix(path, image_file_size + 1)) {
-        take_image(m, bytes_of(mapped), path);
-        return image_found::loaded;
-    }
     const auto image = read_prefix(path, image_file_size + 1);
     if (!image) return image_found::absent;
     take_image(m, *image, path);
