@@ -6,10 +6,19 @@
 
 namespace {
 
-// The primary shell fed from a pipe: each byte of `script` once, then the end of input.
+// Standard input from a pipe: each byte of `script` once, then the end of input. `taken` counts
+// the bytes read; both must outlive the reads.
+void pipe_stdin(t1400::machine& m, const std::string& script, std::size_t& taken) {
+    taken = 0;
+    m.host.read_stdin_byte = [&script, &taken](int) {
+        return taken < script.size() ? static_cast<unsigned char>(script[taken++]) : t1400::stdin_end;
+    };
+}
+
+// The primary shell fed from a pipe.
 std::string run_prompt(t1400::machine& m, const std::string& script) {
-    std::size_t at = 0;
-    m.host.read_stdin_byte = [&](int) { return at < script.size() ? static_cast<unsigned char>(script[at++]) : t1400::stdin_end; };
+    std::size_t taken = 0;
+    pipe_stdin(m, script, taken);
     std::string out;
     m.host.write_stdout = [&](std::string_view bytes) { out.append(bytes); };
     t1400::run_shell_prompt(m);
@@ -61,12 +70,12 @@ TEST(command_com, ends_at_the_end_of_its_input) {
 TEST(command_com, started_as_a_program_ends_with_exit_and_frees_its_memory) {
     auto laptop = test_support::booted_laptop();
     t1400::machine& m = *laptop.machine;
-    std::size_t at = 0;
     const std::string script = "SAMPLES\\ECHOTAIL inner\r\nEXIT\r\n";
-    m.host.read_stdin_byte = [&](int) { return at < script.size() ? static_cast<unsigned char>(script[at++]) : t1400::stdin_end; };
+    std::size_t taken = 0;
+    pipe_stdin(m, script, taken);
     const int code = t1400::run_from_shell(m, "A:\\COMMAND.COM", "");
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(at, script.size());
+    EXPECT_EQ(taken, script.size());
     test_support::expect_golden(*laptop.captured, "t1400/programs/golden/child_shell.txt");
     EXPECT_EQ(m.mem.read16(0x0E6D, 1), 0);  // the child's environment block is free again
 }
