@@ -3,45 +3,29 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "lapmgr/arena_fixture.h"
+#include "support/arena_text.h"
 #include "t1400/dos/arena.h"
 #include "t1400/dos/dos_vars.h"
 #include "t1400/machine.h"
 
 namespace lapmgr_test {
 
-namespace detail {
-
-inline std::string header_line(const t1400::memory& mem, t1400::segment_t at) {
-    const std::uint8_t type = mem.read8(at, 0);
-    char line[48];
-    if (type == 'M' || type == 'Z') {
-        std::snprintf(line, sizeof line, "  %04X %c owner %04X size %04X\n", at, type, mem.read16(at, 1),
-                      mem.read16(at, 3));
-    } else {
-        std::snprintf(line, sizeof line, "  %04X type %02X\n", at, type);
-    }
-    return line;
-}
-
-}  // namespace detail
-
 // The low arena's chain (it runs on into the upper arena while a bridge stands at 9FFEh), the
 // upper arena's chain from DC00h, the header at 9FFEh and DOS's allocation strategy.
 inline std::string memory_report(const t1400::machine& m) {
     std::string report = "low arena:\n";
     const t1400::arena_listing low = t1400::arena_blocks(m.mem);
-    for (const t1400::mcb_info& block : low.blocks) report += detail::header_line(m.mem, block.segment);
-    if (low.end != t1400::chain_end::last_block) report += detail::header_line(m.mem, low.stopped_at);
+    for (const t1400::mcb_info& block : low.blocks) report += test_support::mcb_line(m.mem, block.segment);
+    if (low.end != t1400::chain_end::last_block) report += test_support::mcb_line(m.mem, low.stopped_at);
 
     report += "upper arena:\n";
-    for (const t1400::segment_t at : upper_arena_chain(m.mem)) report += detail::header_line(m.mem, at);
+    for (const t1400::segment_t at : upper_arena_chain(m.mem)) report += test_support::mcb_line(m.mem, at);
 
-    report += "at 9FFE:\n" + detail::header_line(m.mem, bridge_place);
+    report += "at 9FFE:\n" + test_support::mcb_line(m.mem, bridge_place);
     report += "strategy: " + std::to_string(t1400::allocation_strategy(m)) + "\n";
     return report;
 }

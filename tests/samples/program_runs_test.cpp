@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fixtures/fixture_programs.h"
+#include "support/arena_text.h"
 #include "support/golden.h"
 #include "support/lapmgr_harness.h"
 #include "t1400/dos/arena.h"
@@ -99,8 +100,7 @@ step vectors_now() {
 std::string arena_text(const machine& m) {
     std::string text = "arena:\n";
     for (const t1400::mcb_info& block : t1400::arena_blocks(m.mem).blocks)
-        text += "  " + hex4(block.segment) + " " + static_cast<char>(block.type) + " owner " + hex4(block.owner) +
-                " size " + hex4(block.size) + "\n";
+        text += test_support::mcb_line(m.mem, block.segment);
     return text;
 }
 
