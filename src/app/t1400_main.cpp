@@ -16,18 +16,29 @@ constexpr const char* usage =
     "usage: t1400 COMMAND\n"
     "  reset               cold-boot the laptop (its memory starts afresh)\n"
     "  info                the machine's settings, where its image is, backlight and clock\n"
-    "  blocks              the memory control blocks of DOS's arena\n"
+    "  blocks              the memory control blocks of DOS's arena and of the upper 128K\n"
     "  screen              the text on the laptop's screen\n"
     "  prompt              the DOS prompt (command lines from standard input; EXIT ends it)\n"
     "  run PROGRAM [ARGS]  run a DOS program from the primary shell, e.g. A:\\SAMPLES\\ECHOTAIL.COM\n";
 
-int show_blocks(t1400::machine& m) {
-    const t1400::arena_listing listing = t1400::arena_blocks(m.mem);
+void print_chain(const t1400::arena_listing& listing) {
     std::printf("  MCB  Type Owner  Size (paragraphs)\n");
     for (const t1400::mcb_info& block : listing.blocks)
         std::printf(" %04X   %c   %04X  %04X\n", block.segment, block.type, block.owner, block.size);
     if (listing.end == t1400::chain_end::bad_signature) std::printf("chain broken at %04X: no 'M' or 'Z'\n", listing.stopped_at);
     if (listing.end == t1400::chain_end::circle) std::printf("chain runs in a circle at %04X\n", listing.stopped_at);
+}
+
+// DOS's chain, and the upper 128K's own chain when one has been set up at DC00h.
+int show_blocks(t1400::machine& m) {
+    constexpr t1400::segment_t upper_arena = 0xDC00;
+    std::printf("DOS's arena\n");
+    print_chain(t1400::arena_blocks(m.mem));
+    const std::uint8_t upper_type = m.mem.read8(upper_arena, 0);
+    if (upper_type == t1400::mcb_more || upper_type == t1400::mcb_last) {
+        std::printf("\nUpper 128K\n");
+        print_chain(t1400::arena_blocks_from(m.mem, upper_arena));
+    }
     return 0;
 }
 

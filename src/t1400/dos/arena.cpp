@@ -149,11 +149,13 @@ void arena_release_owner(memory& mem, std::uint16_t owner) {
     }
 }
 
-arena_listing arena_blocks(const memory& mem) {
+arena_listing arena_blocks(const memory& mem) { return arena_blocks_from(mem, arena_head(mem)); }
+
+arena_listing arena_blocks_from(const memory& mem, segment_t first) {
     arena_listing listing;
     // Nothing changes during this walk, so meeting a header again proves a circle.
     std::bitset<max_arena_headers> met;
-    for (segment_t mcb = arena_head(mem);; mcb = next_mcb(mem, mcb)) {
+    for (segment_t mcb = first;; mcb = next_mcb(mem, mcb)) {
         if (!has_signature(mem, mcb)) {
             listing.end = chain_end::bad_signature;
             listing.stopped_at = mcb;

@@ -83,8 +83,9 @@ struct arena_listing {
     segment_t stopped_at = 0;      // for bad_signature and circle
 };
 
-// The chain as it stands, read without changing anything.
+// The chain as it stands, read without changing anything: DOS's, or one from any first MCB.
 arena_listing arena_blocks(const memory& mem);
+arena_listing arena_blocks_from(const memory& mem, segment_t first);
 
 // INT 21h on registers, reading the current PSP and the strategy from DOS's variables.
 // Success: CF=0 and AX as each function leaves it; failure: CF=1, AX = the error code.
