@@ -20,8 +20,8 @@ const std::vector<std::uint8_t> tight_loop = {
 constexpr double tight_loop_instructions = outer_rounds * (65536.0 + 3) + 3;
 
 // cli; mov si, calls; again: mov ah, 02h; int 16h; dec si; jnz again; hlt
-const std::vector<std::uint8_t> shift_state_calls = {
-    0xFA, 0xBE, calls & 0xFF, calls >> 8, 0xB4, 0x02, 0xCD, 0x16, 0x4E, 0x75, 0xF9, 0xF4};
+const std::vector<std::uint8_t> shift_state_calls = {0xFA, 0xBE, calls & 0xFF, calls >> 8, 0xB4, 0x02,
+                                                     0xCD, 0x16, 0x4E,         0x75,       0xF9, 0xF4};
 
 t1400::cpu_regs load(t1400::machine& m, const std::vector<std::uint8_t>& code) {
     for (std::size_t i = 0; i < code.size(); ++i) m.mem.write8(code_segment, static_cast<t1400::offset_t>(i), code[i]);
@@ -44,14 +44,15 @@ void run_until_halt(benchmark::State& state, const std::vector<std::uint8_t>& co
 
 void tight_loop_on_the_cpu(benchmark::State& state) {
     run_until_halt(state, tight_loop);
-    state.counters["instructions/s"] =
-        benchmark::Counter(tight_loop_instructions * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["instructions/s"] = benchmark::Counter(
+        tight_loop_instructions * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(tight_loop_on_the_cpu)->Unit(benchmark::kMillisecond);
 
 void bios_call_round_trip(benchmark::State& state) {
     run_until_halt(state, shift_state_calls);
-    state.counters["calls/s"] = benchmark::Counter(calls * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["calls/s"] =
+        benchmark::Counter(calls * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(bios_call_round_trip)->Unit(benchmark::kMillisecond);
 

@@ -13,6 +13,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lapmgr: the command line is too long for DOS (at most 126 characters after LAPMGR)\n");
         return 2;
     }
-    return app::with_machine("lapmgr", false,
-                             [&](t1400::machine& m) { return app::run_dos_program("lapmgr", m, "A:\\LAPMGR.EXE", *tail); });
+    return app::with_machine(
+        "lapmgr", false, [&](t1400::machine& m) { return app::run_dos_program("lapmgr", m, "A:\\LAPMGR.EXE", *tail); });
 }

@@ -25,7 +25,8 @@ void print_chain(const t1400::arena_listing& listing) {
     std::printf("  MCB  Type Owner  Size (paragraphs)\n");
     for (const t1400::mcb_info& block : listing.blocks)
         std::printf(" %04X   %c   %04X  %04X\n", block.segment, block.type, block.owner, block.size);
-    if (listing.end == t1400::chain_end::bad_signature) std::printf("chain broken at %04X: no 'M' or 'Z'\n", listing.stopped_at);
+    if (listing.end == t1400::chain_end::bad_signature)
+        std::printf("chain broken at %04X: no 'M' or 'Z'\n", listing.stopped_at);
     if (listing.end == t1400::chain_end::circle) std::printf("chain runs in a circle at %04X\n", listing.stopped_at);
 }
 
@@ -62,7 +63,8 @@ int main(int argc, char** argv) {
     if (command == "info" && rest.empty()) {
         return app::with_machine("t1400", false, [](t1400::machine& m) {
             std::fputs(t1400::describe_settings(m.settings).c_str(), stdout);
-            std::printf("backlight: %s (port FAh = %02Xh)\n", (m.backlight_port & 0x08) ? "on" : "off", m.backlight_port);
+            std::printf("backlight: %s (port FAh = %02Xh)\n", (m.backlight_port & 0x08) ? "on" : "off",
+                        m.backlight_port);
             std::printf("clock: %+lld s from the host's\n", static_cast<long long>(m.clock_offset_seconds));
             return 0;
         });

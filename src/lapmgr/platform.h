@@ -49,8 +49,8 @@ std::int32_t c_time(platform& p);
 // The process's start-up facts.
 std::uint16_t own_psp(platform& p);
 std::uint16_t own_data_segment(platform& p);
-std::string_view program_path(platform& p);   // full path from the environment block
-std::string_view command_tail(platform& p);   // PSP:81h, L bytes, without the CR
+std::string_view program_path(platform& p);  // full path from the environment block
+std::string_view command_tail(platform& p);  // PSP:81h, L bytes, without the CR
 
 // A small near heap inside the process's data segment: offsets relative to own_data_segment().
 // near_alloc gives 0 when the heap is exhausted.

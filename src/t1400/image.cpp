@@ -42,7 +42,8 @@ std::uint64_t get_le(std::span<const std::uint8_t> bytes, std::size_t at, int wi
 }
 
 void put_le(std::span<std::uint8_t> bytes, std::size_t at, int width, std::uint64_t value) {
-    for (int i = 0; i < width; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    for (int i = 0; i < width; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 // The path as the user would type it: their home folder as "~".
@@ -214,7 +215,8 @@ void save_image(const machine& m, const std::string& path) {
     put_le(checksum, 0, 4, image_crc32(memory, image_crc32(header)));
     const auto refused = [&](int error_number) {
         return image_error(image_problem::io_failure, "t1400: cannot write machine image " + shown(path) + ": " +
-                                                          std::strerror(error_number) + "; any image there was left as it is");
+                                                          std::strerror(error_number) +
+                                                          "; any image there was left as it is");
     };
     std::string temporary = path + ".tmp-XXXXXX";
     file_descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));

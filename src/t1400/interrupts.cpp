@@ -18,38 +18,69 @@ namespace t1400 {
 
 namespace {
 
-std::uint16_t read_vector_segment(const machine& m, std::uint8_t v) { return m.mem.read16(0, static_cast<offset_t>(4 * v + 2)); }
-std::uint16_t read_vector_offset(const machine& m, std::uint8_t v) { return m.mem.read16(0, static_cast<offset_t>(4 * v)); }
+std::uint16_t read_vector_segment(const machine& m, std::uint8_t v) {
+    return m.mem.read16(0, static_cast<offset_t>(4 * v + 2));
+}
+std::uint16_t read_vector_offset(const machine& m, std::uint8_t v) {
+    return m.mem.read16(0, static_cast<offset_t>(4 * v));
+}
 
-bool is_shell_vector(std::uint8_t v) { return std::ranges::find(layout::shell_vectors, v) != layout::shell_vectors.end(); }
+bool is_shell_vector(std::uint8_t v) {
+    return std::ranges::find(layout::shell_vectors, v) != layout::shell_vectors.end();
+}
 bool is_dos_vector(std::uint8_t v) { return v == 0x00 || (v >= 0x20 && v <= 0x3F && v != 0x30 && v != 0x31); }
 
 void serve_bios_misc(machine& m, std::uint8_t vector, cpu_regs& r) {
     switch (vector) {
-    case 0x11: r.ax = m.mem.read16(layout::bios_data_segment, layout::bda_equipment); return;
-    case 0x12: r.ax = m.mem.read16(layout::bios_data_segment, layout::bda_memory_kb); return;
-    case 0x13: r.set_ah(0x01); r.set_carry(true); return;   // no disk service for programs
-    case 0x15: r.set_ah(0x86); r.set_carry(true); return;   // no cassette or AT services
-    case 0x17: r.set_ah(0x30); return;                      // printer: not attached
-    default: return;                                        // dummy handler: IRET
+        case 0x11:
+            r.ax = m.mem.read16(layout::bios_data_segment, layout::bda_equipment);
+            return;
+        case 0x12:
+            r.ax = m.mem.read16(layout::bios_data_segment, layout::bda_memory_kb);
+            return;
+        case 0x13:
+            r.set_ah(0x01);
+            r.set_carry(true);
+            return;  // no disk service for programs
+        case 0x15:
+            r.set_ah(0x86);
+            r.set_carry(true);
+            return;  // no cassette or AT services
+        case 0x17:
+            r.set_ah(0x30);
+            return;  // printer: not attached
+        default:
+            return;  // dummy handler: IRET
     }
 }
 
 void serve_dos_misc(machine& m, std::uint8_t vector, cpu_regs& r) {
     switch (vector) {
-    case 0x25:
-    case 0x26: fail(r, 0x0802); return;  // absolute disk access: sector not found
-    case 0x29: video_tty_output(m, r.al()); return;
-    case 0x2F: return;                   // multiplex: nothing installed answers
-    default: return;
+        case 0x25:
+        case 0x26:
+            fail(r, 0x0802);
+            return;  // absolute disk access: sector not found
+        case 0x29:
+            video_tty_output(m, r.al());
+            return;
+        case 0x2F:
+            return;  // multiplex: nothing installed answers
+        default:
+            return;
     }
 }
 
 void serve_shell(machine& m, std::uint8_t vector, cpu_regs& r) {
     switch (vector) {
-    case 0x23: r.set_carry(true); return;  // Ctrl-C: abort the program
-    case 0x24: r.set_al(3); return;        // critical error: fail the call
-    default: (void)m; return;
+        case 0x23:
+            r.set_carry(true);
+            return;  // Ctrl-C: abort the program
+        case 0x24:
+            r.set_al(3);
+            return;  // critical error: fail the call
+        default:
+            (void)m;
+            return;
     }
 }
 
@@ -63,15 +94,32 @@ bool is_entry_point(std::uint8_t vector, std::uint16_t segment, std::uint16_t of
 
 void serve_entry_point(machine& m, std::uint8_t vector, cpu_regs& regs) {
     switch (vector) {
-    case 0x00: abort_current_program(m, "divide overflow"); return;
-    case 0x08: bios_timer_tick(m, regs); return;
-    case 0x10: bios_int10(m, regs); return;
-    case 0x16: bios_int16(m, regs); return;
-    case 0x1A: bios_int1a(m, regs); return;
-    case 0x20: dos_int20(m, regs); return;
-    case 0x21: dos_int21(m, regs); return;
-    case 0x27: dos_int27(m, regs); return;
-    default: break;
+        case 0x00:
+            abort_current_program(m, "divide overflow");
+            return;
+        case 0x08:
+            bios_timer_tick(m, regs);
+            return;
+        case 0x10:
+            bios_int10(m, regs);
+            return;
+        case 0x16:
+            bios_int16(m, regs);
+            return;
+        case 0x1A:
+            bios_int1a(m, regs);
+            return;
+        case 0x20:
+            dos_int20(m, regs);
+            return;
+        case 0x21:
+            dos_int21(m, regs);
+            return;
+        case 0x27:
+            dos_int27(m, regs);
+            return;
+        default:
+            break;
     }
     if (is_shell_vector(vector)) return serve_shell(m, vector, regs);
     if (is_dos_vector(vector)) return serve_dos_misc(m, vector, regs);

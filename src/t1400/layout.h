@@ -9,14 +9,14 @@ namespace t1400::layout {
 
 // BIOS data area.
 constexpr segment_t bios_data_segment = 0x0040;
-constexpr offset_t bda_equipment = 0x10;         // word: what INT 11h gives
-constexpr offset_t bda_memory_kb = 0x13;         // word
-constexpr offset_t bda_shift_flags = 0x17;       // byte
+constexpr offset_t bda_equipment = 0x10;             // word: what INT 11h gives
+constexpr offset_t bda_memory_kb = 0x13;             // word
+constexpr offset_t bda_shift_flags = 0x17;           // byte
 constexpr offset_t bda_shift_flags_extended = 0x18;  // byte
-constexpr offset_t bda_key_buffer_head = 0x1A;   // word: the next key to take, as an offset here
-constexpr offset_t bda_key_buffer_tail = 0x1C;   // word: where the next key goes
-constexpr offset_t bda_key_buffer_start = 0x80;  // word: the buffer's bounds
-constexpr offset_t bda_key_buffer_end = 0x82;    // word
+constexpr offset_t bda_key_buffer_head = 0x1A;       // word: the next key to take, as an offset here
+constexpr offset_t bda_key_buffer_tail = 0x1C;       // word: where the next key goes
+constexpr offset_t bda_key_buffer_start = 0x80;      // word: the buffer's bounds
+constexpr offset_t bda_key_buffer_end = 0x82;        // word
 constexpr offset_t default_key_buffer_start = 0x1E;  // the classic 32-byte buffer
 constexpr offset_t default_key_buffer_end = 0x3E;
 constexpr offset_t bda_video_mode = 0x49;        // byte
@@ -45,13 +45,13 @@ constexpr segment_t dos_data_segment = 0x00C9;
 constexpr offset_t list_of_lists = 0x0026;
 constexpr offset_t first_mcb_word = list_of_lists - 2;
 // DOS's own variables, behind the list of lists in its data segment.
-constexpr offset_t dos_current_psp = 0x0100;   // word
-constexpr offset_t dos_strategy = 0x0102;      // byte
-constexpr offset_t dos_current_drive = 0x0103; // byte, 0 = A
-constexpr offset_t dos_dta = 0x0104;           // dword offset:segment
-constexpr offset_t dos_exit_word = 0x0108;     // word, type:code for 4Dh
-constexpr offset_t dos_break_flag = 0x010A;    // byte, BREAK on/off
-constexpr offset_t dos_verify_flag = 0x010B;   // byte
+constexpr offset_t dos_current_psp = 0x0100;       // word
+constexpr offset_t dos_strategy = 0x0102;          // byte
+constexpr offset_t dos_current_drive = 0x0103;     // byte, 0 = A
+constexpr offset_t dos_dta = 0x0104;               // dword offset:segment
+constexpr offset_t dos_exit_word = 0x0108;         // word, type:code for 4Dh
+constexpr offset_t dos_break_flag = 0x010A;        // byte, BREAK on/off
+constexpr offset_t dos_verify_flag = 0x010B;       // byte
 constexpr offset_t dos_character_buffer = 0x01F0;  // byte: a character on its way to a file
 constexpr offset_t dos_output_column = 0x01F1;     // byte: column of the cooked console output, for TAB
 

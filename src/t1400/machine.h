@@ -29,7 +29,7 @@ struct cpu_deleter {
 // A DOS that refuses a call: the machine setting that lets the failure paths of callers run.
 // The first `passes` matching calls go through; the next one fails with `error`.
 struct refused_call {
-    std::uint16_t function = 0;   // AH in the high byte; AL in the low byte when match_al is set
+    std::uint16_t function = 0;  // AH in the high byte; AL in the low byte when match_al is set
     bool match_al = false;
     unsigned passes = 0;
     std::uint16_t error = 0;
@@ -67,9 +67,9 @@ struct machine {
 
     std::vector<refused_call> refused_calls;
     std::vector<sft_entry> system_file_table = fresh_system_file_table();
-    std::string console_pending_input;  // rest of a console line not yet read
+    std::string console_pending_input;       // rest of a console line not yet read
     std::vector<running_process> processes;  // the programs running now, innermost last
-    drive_state drives;  // A: and C:, their current directories, A:'s files
+    drive_state drives;                      // A: and C:, their current directories, A:'s files
 
     // Programs of drive A: that run as host code.
     std::vector<const native_program*> native_programs;

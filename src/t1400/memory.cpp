@@ -28,11 +28,11 @@ std::uint16_t memory::read16(linear_t address) const {
 void memory::write8(linear_t address, std::uint8_t value) {
     address &= memory_size - 1;
     switch (region_of(address)) {
-    case region::rom:
-    case region::none:
-        return;
-    default:
-        break;
+        case region::rom:
+        case region::none:
+            return;
+        default:
+            break;
     }
     if (address >= standby_request_first && address <= standby_request_last) standby_request_written = true;
     bytes_[address] = value;

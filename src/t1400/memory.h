@@ -48,7 +48,9 @@ public:
     void load_rom(linear_t address, std::span<const std::uint8_t> bytes);
 
     // The raw 1 MiB, as the machine image stores it. Empty regions hold FFh.
-    std::span<std::uint8_t, memory_size> raw() { return std::span<std::uint8_t, memory_size>(bytes_.data(), memory_size); }
+    std::span<std::uint8_t, memory_size> raw() {
+        return std::span<std::uint8_t, memory_size>(bytes_.data(), memory_size);
+    }
     std::span<const std::uint8_t, memory_size> raw() const {
         return std::span<const std::uint8_t, memory_size>(bytes_.data(), memory_size);
     }

@@ -64,7 +64,8 @@ int exec_from_shell(machine& m, const std::string& program_path, const std::stri
     write_blank_fcb(m.mem, shell, exec_fcb1);
     write_blank_fcb(m.mem, shell, exec_fcb2);
     const std::uint16_t block[] = {0, static_cast<std::uint16_t>(exec_tail), shell, exec_fcb1, shell, exec_fcb2, shell};
-    for (offset_t i = 0; i < 7; ++i) m.mem.write16(shell, static_cast<offset_t>(exec_parameter_block + 2 * i), block[i]);
+    for (offset_t i = 0; i < 7; ++i)
+        m.mem.write16(shell, static_cast<offset_t>(exec_parameter_block + 2 * i), block[i]);
 
     cpu_regs r = shell_call(shell);
     push_frame(m, r);

@@ -26,7 +26,8 @@ int exec_from_shell(machine& m, const std::string& program_path, const std::stri
 // Runs `program_path` (e.g. "A:\\LAPMGR.EXE") from the primary shell, with handle 1 going to the
 // host's standard output when that is redirected. Gives the program's exit
 // code, or -1 with a DOS error when exec refused (`exec_error` then holds it).
-int run_from_shell(machine& m, const std::string& program_path, const std::string& tail, std::uint16_t* exec_error = nullptr);
+int run_from_shell(machine& m, const std::string& program_path, const std::string& tail,
+                   std::uint16_t* exec_error = nullptr);
 
 // The primary shell's prompt, reading command lines from standard input until it ends or EXIT.
 void run_shell_prompt(machine& m);

@@ -15,8 +15,8 @@ namespace t1400 {
 namespace {
 
 constexpr std::array<std::string_view, 9> variables_read = {
-    "HOME",          "XDG_STATE_HOME",  "T1400_IMAGE",      "T1400_DRIVE_C",    "T1400_STANDBY",
-    "T1400_UPPER_RAM", "T1400_TRACE", "T1400_CPU_BUDGET", "T1400_CPU_SECONDS",
+    "HOME",        "XDG_STATE_HOME",   "T1400_IMAGE",       "T1400_DRIVE_C", "T1400_STANDBY", "T1400_UPPER_RAM",
+    "T1400_TRACE", "T1400_CPU_BUDGET", "T1400_CPU_SECONDS",
 };
 
 std::optional<std::string> value_of(const environment_variables& environment, std::string_view name) {
@@ -59,12 +59,15 @@ std::string drive_c_folder(const environment_variables& environment, const std::
     const std::string path = resolved(*folder, current_directory);
     std::error_code error;
     if (!std::filesystem::is_directory(path, error))
-        throw settings_error("t1400: T1400_DRIVE_C=\"" + *folder + "\" is not a folder; drive C: is an existing host folder");
+        throw settings_error("t1400: T1400_DRIVE_C=\"" + *folder +
+                             "\" is not a folder; drive C: is an existing host folder");
     return path;
 }
 
 standby_behaviour standby_from(const std::string& text) {
-    const auto refuse = [&] { return not_understood("T1400_STANDBY", text, "\"never\" or a list like \"ignore=2,sleep=5\""); };
+    const auto refuse = [&] {
+        return not_understood("T1400_STANDBY", text, "\"never\" or a list like \"ignore=2,sleep=5\"");
+    };
     standby_behaviour behaviour;
     if (text == "never") {
         behaviour.never = true;
@@ -163,9 +166,11 @@ std::string describe_settings(const machine_settings& settings) {
     text += "image: " + settings.image_path + "\n";
     text += std::string("image exists: ") + (image_exists ? "yes" : "no (the next run starts a fresh machine)") + "\n";
     text += "drive C: " + settings.drive_c + "\n";
-    text += "standby: " + (standby.never ? std::string("never")
-                                         : "ignore=" + std::to_string(standby.requests_ignored) +
-                                               ",sleep=" + std::to_string(standby.sleep_seconds)) + "\n";
+    text += "standby: " +
+            (standby.never ? std::string("never")
+                           : "ignore=" + std::to_string(standby.requests_ignored) +
+                                 ",sleep=" + std::to_string(standby.sleep_seconds)) +
+            "\n";
     text += "upper RAM at power-on: " + (settings.upper_ram_file.empty() ? "all FFh" : settings.upper_ram_file) + "\n";
     text += std::string("DOS call trace: ") + (settings.trace_dos ? "on" : "off") + "\n";
     text += "CPU budget: " + std::to_string(settings.instruction_budget) + " instructions\n";

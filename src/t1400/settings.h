@@ -17,11 +17,11 @@ struct standby_behaviour {
 };
 
 struct machine_settings {
-    std::string image_path;      // the machine image file
-    std::string drive_c;         // host folder that is drive C:
+    std::string image_path;  // the machine image file
+    std::string drive_c;     // host folder that is drive C:
     standby_behaviour standby;
-    std::string upper_ram_file;  // empty: the upper 128K is all FFh at power-on
-    bool trace_dos = false;      // one line per DOS call on stderr
+    std::string upper_ram_file;                        // empty: the upper 128K is all FFh at power-on
+    bool trace_dos = false;                            // one line per DOS call on stderr
     std::uint64_t instruction_budget = 2'000'000'000;  // per program run on the emulated CPU
     double time_budget_seconds = 60.0;
 };

@@ -14,8 +14,8 @@
 namespace lapmgr {
 
 struct arena_walk {
-    std::uint32_t next;         // paragraph of the MCB to read next; above FFFFh: past 1 MiB
-    std::uint16_t block = 0;    // MCB segment of the block just read
+    std::uint32_t next;       // paragraph of the MCB to read next; above FFFFh: past 1 MiB
+    std::uint16_t block = 0;  // MCB segment of the block just read
     unsigned blocks_read = 0;
 };
 

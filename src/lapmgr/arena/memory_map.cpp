@@ -35,8 +35,7 @@ void list_hooked_vectors(run& r, std::uint16_t block, std::uint16_t size) {
 
 void show_arena(run& r, std::uint16_t first_segment) {
     out_printf(r.machine, "  MCB   Size  Owner                Command line         Interrupts\n");
-    out_printf(r.machine,
-               "  --- ------- -------------------- -------------------- ----------------------\n");
+    out_printf(r.machine, "  --- ------- -------------------- -------------------- ----------------------\n");
     std::uint16_t available_paragraphs = 0;
     const std::uint16_t own_psp = current_psp(r);
 

@@ -8,8 +8,8 @@
 #include "lapmgr/dos/psp.h"
 #include "lapmgr/loader/command_tail.h"
 #include "lapmgr/loader/environment_block.h"
-#include "lapmgr/memory_text.h"
 #include "lapmgr/loader/program_search.h"
+#include "lapmgr/memory_text.h"
 
 namespace lapmgr {
 

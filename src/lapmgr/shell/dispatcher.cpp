@@ -27,14 +27,30 @@ void run_command(run& r, std::size_t index, char** argv) {
     // The loading commands hand the program word and everything after it on unchanged.
     char** program_args = argv + 2;
     switch (index) {
-        case 0: show_memory_map(r); break;
-        case 1: list_vectors(r); break;
-        case 2: enter_standby(r); break;
-        case 3: backlight_on(r); break;
-        case 4: backlight_off(r); break;
-        case 5: load_high(r, 0, program_args[0], program_args); break;
-        case 6: load_high(r, 1, program_args[0], program_args); break;
-        case 7: list_error_messages(r); break;
+        case 0:
+            show_memory_map(r);
+            break;
+        case 1:
+            list_vectors(r);
+            break;
+        case 2:
+            enter_standby(r);
+            break;
+        case 3:
+            backlight_on(r);
+            break;
+        case 4:
+            backlight_off(r);
+            break;
+        case 5:
+            load_high(r, 0, program_args[0], program_args);
+            break;
+        case 6:
+            load_high(r, 1, program_args[0], program_args);
+            break;
+        case 7:
+            list_error_messages(r);
+            break;
     }
 }
 

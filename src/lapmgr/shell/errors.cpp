@@ -5,8 +5,8 @@
 namespace lapmgr {
 
 void report_error(run& r, std::int16_t index, std::uint16_t code) {
-    out_printf(r.machine, "LAPMGR Error : %s\n\nError code : %X\n\n",
-               error_table[static_cast<std::size_t>(index)], unsigned{code});
+    out_printf(r.machine, "LAPMGR Error : %s\n\nError code : %X\n\n", error_table[static_cast<std::size_t>(index)],
+               unsigned{code});
     dos_exit(r.machine, 0);
 }
 

@@ -1,5 +1,4 @@
 #include "lapmgr/lapmgr.h"
-
 #include "lapmgr/run.h"
 #include "lapmgr/shell/argument_vector.h"
 #include "lapmgr/shell/console.h"

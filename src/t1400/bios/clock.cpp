@@ -90,13 +90,28 @@ void set_ticks_from_clock(machine& m) {
 
 void bios_int1a(machine& m, cpu_regs& regs) {
     switch (regs.ah()) {
-    case 0x00: read_ticks(m, regs); return;
-    case 0x01: set_ticks(m, regs); return;
-    case 0x02: read_time(m, regs); return;
-    case 0x03: set_time(m, regs); regs.set_carry(false); return;
-    case 0x04: read_date(m, regs); return;
-    case 0x05: set_date(m, regs); regs.set_carry(false); return;
-    default: return;
+        case 0x00:
+            read_ticks(m, regs);
+            return;
+        case 0x01:
+            set_ticks(m, regs);
+            return;
+        case 0x02:
+            read_time(m, regs);
+            return;
+        case 0x03:
+            set_time(m, regs);
+            regs.set_carry(false);
+            return;
+        case 0x04:
+            read_date(m, regs);
+            return;
+        case 0x05:
+            set_date(m, regs);
+            regs.set_carry(false);
+            return;
+        default:
+            return;
     }
 }
 

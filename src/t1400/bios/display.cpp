@@ -36,9 +36,7 @@ constexpr std::array<mode_facts, 8> mode_table = {{
 
 std::uint16_t page_bytes(const machine& m) { return m.mem.read16(bios_data_segment, layout::bda_video_page_size); }
 
-offset_t cursor_slot(std::uint8_t page) {
-    return static_cast<offset_t>(layout::bda_cursor_positions + 2 * page);
-}
+offset_t cursor_slot(std::uint8_t page) { return static_cast<offset_t>(layout::bda_cursor_positions + 2 * page); }
 
 // Offsets wrap at 16 bits, so even a damaged data area keeps cells inside B800:0000-FFFF.
 offset_t cell_offset(const machine& m, std::uint8_t page, cursor_position at) {

@@ -80,14 +80,22 @@ bool store_key(machine& m, std::uint16_t key) {
 // Enter (so CR LF and LF lines both give one). A terminal's Backspace sends DEL.
 std::optional<std::uint16_t> key_from_host_byte(std::uint8_t byte, bool from_terminal) {
     switch (byte) {
-    case '\n': return enter_key;
-    case '\r': return from_terminal ? std::optional<std::uint16_t>(enter_key) : std::nullopt;
-    case 0x08: return backspace_key;
-    case 0x7F: return from_terminal ? backspace_key : std::uint16_t{0x7F};
-    case '\t': return std::uint16_t{0x0F09};
-    case 0x1B: return std::uint16_t{0x011B};
-    case 0x03: return control_c_key;
-    default: return byte;
+        case '\n':
+            return enter_key;
+        case '\r':
+            return from_terminal ? std::optional<std::uint16_t>(enter_key) : std::nullopt;
+        case 0x08:
+            return backspace_key;
+        case 0x7F:
+            return from_terminal ? backspace_key : std::uint16_t{0x7F};
+        case '\t':
+            return std::uint16_t{0x0F09};
+        case 0x1B:
+            return std::uint16_t{0x011B};
+        case 0x03:
+            return control_c_key;
+        default:
+            return byte;
     }
 }
 
@@ -98,7 +106,8 @@ host_input fetch_host_input(machine& m, int timeout_ms) {
     const int byte = m.host.read_stdin_byte(timeout_ms);
     if (byte == stdin_end) return host_input::ended;
     if (byte < 0) return host_input::nothing_yet;
-    if (const auto key = key_from_host_byte(static_cast<std::uint8_t>(byte), m.host.stdin_is_terminal)) store_key(m, *key);
+    if (const auto key = key_from_host_byte(static_cast<std::uint8_t>(byte), m.host.stdin_is_terminal))
+        store_key(m, *key);
     return host_input::key_stored;
 }
 
@@ -130,9 +139,14 @@ void read_key(machine& m, cpu_regs& r) {
         }
         if (interrupted_wait(m, r)) return;
         switch (fetch_host_input(m, milliseconds_to_next_tick(m))) {
-        case host_input::key_stored: break;
-        case host_input::ended: r.ax = end_of_input_key; return;
-        case host_input::nothing_yet: raise_due_tick(m, r); break;
+            case host_input::key_stored:
+                break;
+            case host_input::ended:
+                r.ax = end_of_input_key;
+                return;
+            case host_input::nothing_yet:
+                raise_due_tick(m, r);
+                break;
         }
     }
 }
@@ -142,9 +156,14 @@ void key_available(machine& m, cpu_regs& r) {
     auto key = peek_key(m);
     if (!key) {
         switch (fetch_host_input(m, 0)) {
-        case host_input::key_stored: key = peek_key(m); break;
-        case host_input::ended: key = end_of_input_key; break;
-        case host_input::nothing_yet: break;
+            case host_input::key_stored:
+                key = peek_key(m);
+                break;
+            case host_input::ended:
+                key = end_of_input_key;
+                break;
+            case host_input::nothing_yet:
+                break;
         }
     }
     if (key) r.ax = *key;
@@ -155,17 +174,26 @@ void key_available(machine& m, cpu_regs& r) {
 
 void bios_int16(machine& m, cpu_regs& regs) {
     switch (regs.ah()) {
-    case 0x00:
-    case 0x10: read_key(m, regs); return;
-    case 0x01:
-    case 0x11: key_available(m, regs); return;
-    case 0x02: regs.set_al(m.mem.read8(layout::bios_data_segment, bda_shift_flags)); return;
-    case 0x05: regs.set_al(store_key(m, regs.cx) ? 0 : 1); return;
-    case 0x12:
-        regs.set_al(m.mem.read8(layout::bios_data_segment, bda_shift_flags));
-        regs.set_ah(m.mem.read8(layout::bios_data_segment, bda_shift_flags_extended));
-        return;
-    default: return;
+        case 0x00:
+        case 0x10:
+            read_key(m, regs);
+            return;
+        case 0x01:
+        case 0x11:
+            key_available(m, regs);
+            return;
+        case 0x02:
+            regs.set_al(m.mem.read8(layout::bios_data_segment, bda_shift_flags));
+            return;
+        case 0x05:
+            regs.set_al(store_key(m, regs.cx) ? 0 : 1);
+            return;
+        case 0x12:
+            regs.set_al(m.mem.read8(layout::bios_data_segment, bda_shift_flags));
+            regs.set_ah(m.mem.read8(layout::bios_data_segment, bda_shift_flags_extended));
+            return;
+        default:
+            return;
     }
 }
 

@@ -11,8 +11,10 @@ constexpr std::uint8_t standby_signature[3] = {0x5A, 0x01, 0xA5};
 
 bool request_matches(const machine& m) {
     for (offset_t i = 0; i < 3; ++i) {
-        const auto source = m.mem.read8(layout::bios_data_segment, static_cast<offset_t>(layout::bda_standby_source + i));
-        const auto request = m.mem.read8(layout::bios_data_segment, static_cast<offset_t>(layout::bda_standby_request + i));
+        const auto source =
+            m.mem.read8(layout::bios_data_segment, static_cast<offset_t>(layout::bda_standby_source + i));
+        const auto request =
+            m.mem.read8(layout::bios_data_segment, static_cast<offset_t>(layout::bda_standby_request + i));
         if (source != request) return false;
     }
     return true;
@@ -28,7 +30,8 @@ void clear_request(machine& m) {
 
 void bios_standby_power_on(machine& m) {
     for (offset_t i = 0; i < 3; ++i)
-        m.mem.write8(layout::bios_data_segment, static_cast<offset_t>(layout::bda_standby_source + i), standby_signature[i]);
+        m.mem.write8(layout::bios_data_segment, static_cast<offset_t>(layout::bda_standby_source + i),
+                     standby_signature[i]);
     clear_request(m);
 }
 

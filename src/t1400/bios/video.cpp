@@ -22,7 +22,8 @@ bool text_shown(const machine& m) { return is_text_mode(video_mode(m)); }
 
 // The window of CH,CL..DH,DL, its far edges held to the screen.
 screen_window window_of(const machine& m, const cpu_regs& r) {
-    return {r.ch(), r.cl(), std::min<unsigned>(r.dh(), screen_rows - 1), std::min<unsigned>(r.dl(), video_columns(m) - 1)};
+    return {r.ch(), r.cl(), std::min<unsigned>(r.dh(), screen_rows - 1),
+            std::min<unsigned>(r.dl(), video_columns(m) - 1)};
 }
 
 bool is_whole_screen(const machine& m, const screen_window& w) {
@@ -47,20 +48,28 @@ void teletype(machine& m, std::uint8_t character) {
     const std::uint8_t page = active_page(m);
     cursor_position at = cursor_of(m, page);
     switch (character) {
-    case bell: terminal_bell(m); return;
-    case backspace: if (at.column > 0) --at.column; break;
-    case carriage_return: at.column = 0; break;
-    case line_feed: at = next_line(m, at); break;
-    default:
-        if (on_screen(m, at)) {
-            write_cell(m, page, at, {character, read_cell(m, page, at).attribute});
-            terminal_draw(m, at.row, at.column, character);
-        }
-        if (++at.column >= video_columns(m)) {
+        case bell:
+            terminal_bell(m);
+            return;
+        case backspace:
+            if (at.column > 0) --at.column;
+            break;
+        case carriage_return:
             at.column = 0;
+            break;
+        case line_feed:
             at = next_line(m, at);
-        }
-        break;
+            break;
+        default:
+            if (on_screen(m, at)) {
+                write_cell(m, page, at, {character, read_cell(m, page, at).attribute});
+                terminal_draw(m, at.row, at.column, character);
+            }
+            if (++at.column >= video_columns(m)) {
+                at.column = 0;
+                at = next_line(m, at);
+            }
+            break;
     }
     store_cursor(m, page, at);
 }
@@ -91,7 +100,8 @@ void select_page(machine& m, cpu_regs& r) {
     if (r.al() >= page_count(m)) return;
     const std::uint16_t page_bytes = m.mem.read16(layout::bios_data_segment, layout::bda_video_page_size);
     m.mem.write8(layout::bios_data_segment, layout::bda_active_page, r.al());
-    m.mem.write16(layout::bios_data_segment, layout::bda_video_page_start, static_cast<std::uint16_t>(r.al() * page_bytes));
+    m.mem.write16(layout::bios_data_segment, layout::bda_video_page_start,
+                  static_cast<std::uint16_t>(r.al() * page_bytes));
     if (text_shown(m)) terminal_redraw(m);
 }
 
@@ -101,8 +111,10 @@ void scroll(machine& m, const cpu_regs& r, scroll_direction direction) {
     if (window.top > window.bottom || window.left > window.right) return;
     scroll_window(m, window, r.al(), direction, r.bh());
     const bool blanked = r.al() == 0 || r.al() > window.bottom - window.top;
-    if (blanked && is_whole_screen(m, window)) terminal_clear(m);
-    else terminal_repaint(m, window);
+    if (blanked && is_whole_screen(m, window))
+        terminal_clear(m);
+    else
+        terminal_repaint(m, window);
 }
 
 void scroll_up(machine& m, cpu_regs& r) { scroll(m, r, scroll_direction::up); }
@@ -150,22 +162,22 @@ void get_mode(machine& m, cpu_regs& r) {
 using video_function = void (*)(machine&, cpu_regs&);
 
 constexpr std::array<video_function, 0x10> functions = {
-    set_mode,            // 00h
-    set_cursor_shape,    // 01h
-    set_cursor_position, // 02h
-    get_cursor,          // 03h
-    nullptr,             // 04h light pen: none on this laptop
-    select_page,         // 05h
-    scroll_up,           // 06h
-    scroll_down,         // 07h
-    read_at_cursor,      // 08h
+    set_mode,                       // 00h
+    set_cursor_shape,               // 01h
+    set_cursor_position,            // 02h
+    get_cursor,                     // 03h
+    nullptr,                        // 04h light pen: none on this laptop
+    select_page,                    // 05h
+    scroll_up,                      // 06h
+    scroll_down,                    // 07h
+    read_at_cursor,                 // 08h
     write_character_and_attribute,  // 09h
     write_character_only,           // 0Ah
-    nullptr,             // 0Bh palette
-    nullptr,             // 0Ch write pixel
-    nullptr,             // 0Dh read pixel
-    teletype_function,   // 0Eh
-    get_mode,            // 0Fh
+    nullptr,                        // 0Bh palette
+    nullptr,                        // 0Ch write pixel
+    nullptr,                        // 0Dh read pixel
+    teletype_function,              // 0Eh
+    get_mode,                       // 0Fh
 };
 
 }  // namespace

@@ -20,15 +20,15 @@ struct timer_schedule;
 // Why a run of guest code came back.
 struct run_outcome {
     enum class reason : std::uint8_t {
-        ended,             // the program's process ended (terminate or keep resident)
-        returned,          // the interrupt handler returned to its caller
-        budget,            // instruction budget used up
-        time,              // time budget used up
-        invalid_opcode,    // reached the BIOS's handler of vector 6
-        cpu_fault,         // a fault the laptop's V20 would not raise (a word at offset FFFFh)
-        halted,            // HLT with interrupts off
-        host_interrupt,    // Ctrl-C on the host
-        nested_too_deep,   // runs inside runs beyond any sane program's needs
+        ended,            // the program's process ended (terminate or keep resident)
+        returned,         // the interrupt handler returned to its caller
+        budget,           // instruction budget used up
+        time,             // time budget used up
+        invalid_opcode,   // reached the BIOS's handler of vector 6
+        cpu_fault,        // a fault the laptop's V20 would not raise (a word at offset FFFFh)
+        halted,           // HLT with interrupts off
+        host_interrupt,   // Ctrl-C on the host
+        nested_too_deep,  // runs inside runs beyond any sane program's needs
     };
     reason why = reason::ended;
     segment_t cs = 0;  // where the guest was: the faulting or next instruction, or the HLT

@@ -8,15 +8,24 @@ namespace {
 const char* what_happened(run_outcome::reason why) {
     using reason = run_outcome::reason;
     switch (why) {
-    case reason::ended: return "ended";
-    case reason::returned: return "returned";
-    case reason::budget: return "used up its instruction budget";
-    case reason::time: return "used up its time budget";
-    case reason::invalid_opcode: return "invalid opcode";
-    case reason::cpu_fault: return "CPU fault";
-    case reason::halted: return "halted with interrupts off";
-    case reason::host_interrupt: return "interrupted by Ctrl-C on the host";
-    case reason::nested_too_deep: return "interrupt calls nested too deeply";
+        case reason::ended:
+            return "ended";
+        case reason::returned:
+            return "returned";
+        case reason::budget:
+            return "used up its instruction budget";
+        case reason::time:
+            return "used up its time budget";
+        case reason::invalid_opcode:
+            return "invalid opcode";
+        case reason::cpu_fault:
+            return "CPU fault";
+        case reason::halted:
+            return "halted with interrupts off";
+        case reason::host_interrupt:
+            return "interrupted by Ctrl-C on the host";
+        case reason::nested_too_deep:
+            return "interrupt calls nested too deeply";
     }
     return "stopped";
 }

@@ -46,9 +46,9 @@ struct run_context {
     std::size_t depth;
     std::size_t process = none;  // index into m.processes of the program's process
     clock_type::time_point started = clock_type::now();
-    clock_type::duration in_services{};   // host services and the runs nested in them
-    std::optional<run_outcome> outcome;   // set once the run is to end
-    std::exception_ptr failure;           // thrown by host code called from the run
+    clock_type::duration in_services{};  // host services and the runs nested in them
+    std::optional<run_outcome> outcome;  // set once the run is to end
+    std::exception_ptr failure;          // thrown by host code called from the run
 };
 
 }  // namespace x86emu_backend
@@ -56,7 +56,7 @@ struct run_context {
 class cpu {
 public:
     timer_schedule timer;
-    std::vector<x86emu_backend::run_context*> runs;  // innermost last
+    std::vector<x86emu_backend::run_context*> runs;   // innermost last
     std::vector<x86emu_backend::emulator> instances;  // by nesting depth, kept for reuse
     // Runs at this depth and deeper are to end with `stop_outcome`.
     std::size_t stop_from = x86emu_backend::none;
@@ -307,8 +307,8 @@ int on_interrupt(x86emu_t* emu, u8 vector, unsigned type) {
     const bool past_segment_end = vector == 0x0C || vector == 0x0D;
     std::snprintf(detail, sizeof detail, "exception %02Xh%s", vector,
                   past_segment_end ? ", an access across offset FFFFh" : "");
-    run.outcome = outcome_at(run_outcome::reason::cpu_fault, emu->x86.saved_cs, static_cast<offset_t>(emu->x86.saved_eip),
-                             detail);
+    run.outcome = outcome_at(run_outcome::reason::cpu_fault, emu->x86.saved_cs,
+                             static_cast<offset_t>(emu->x86.saved_eip), detail);
     x86emu_stop(emu);
     return 1;
 }
@@ -323,33 +323,36 @@ std::uint8_t port_read(std::uint16_t port) { return port == 0x64 ? 0x00 : 0xFF; 
     const unsigned width = type & 0xFF;
     const unsigned bytes = width == X86EMU_MEMIO_16 ? 2 : width == X86EMU_MEMIO_32 ? 4 : 1;
     switch (type & ~0xFFu) {
-    case X86EMU_MEMIO_X:
-        // The library counts the bytes it has fetched of the instruction: none yet at its start.
-        if (run.emu->x86.instr_len == 0) at_instruction_start(run);
-        [[fallthrough]];
-    case X86EMU_MEMIO_R: {
-        u32 v = 0;
-        for (unsigned i = 0; i < bytes; ++i) v |= u32{run.m.mem.read8(address + i)} << (8 * i);
-        *value = v;
-        return 0;
-    }
-    case X86EMU_MEMIO_W:
-        for (unsigned i = 0; i < bytes; ++i) run.m.mem.write8(address + i, static_cast<std::uint8_t>(*value >> (8 * i)));
-        return 0;
-    case X86EMU_MEMIO_I: {
-        u32 v = 0;
-        for (unsigned i = 0; i < bytes; ++i) v |= u32{port_read(static_cast<std::uint16_t>(address + i))} << (8 * i);
-        *value = v;
-        return 0;
-    }
-    case X86EMU_MEMIO_O:
-        guarded(run, [&] {
+        case X86EMU_MEMIO_X:
+            // The library counts the bytes it has fetched of the instruction: none yet at its start.
+            if (run.emu->x86.instr_len == 0) at_instruction_start(run);
+            [[fallthrough]];
+        case X86EMU_MEMIO_R: {
+            u32 v = 0;
+            for (unsigned i = 0; i < bytes; ++i) v |= u32{run.m.mem.read8(address + i)} << (8 * i);
+            *value = v;
+            return 0;
+        }
+        case X86EMU_MEMIO_W:
             for (unsigned i = 0; i < bytes; ++i)
-                port_write(run.m, static_cast<std::uint16_t>(address + i), static_cast<std::uint8_t>(*value >> (8 * i)));
-        });
-        return 0;
-    default:
-        return 1;
+                run.m.mem.write8(address + i, static_cast<std::uint8_t>(*value >> (8 * i)));
+            return 0;
+        case X86EMU_MEMIO_I: {
+            u32 v = 0;
+            for (unsigned i = 0; i < bytes; ++i)
+                v |= u32{port_read(static_cast<std::uint16_t>(address + i))} << (8 * i);
+            *value = v;
+            return 0;
+        }
+        case X86EMU_MEMIO_O:
+            guarded(run, [&] {
+                for (unsigned i = 0; i < bytes; ++i)
+                    port_write(run.m, static_cast<std::uint16_t>(address + i),
+                               static_cast<std::uint8_t>(*value >> (8 * i)));
+            });
+            return 0;
+        default:
+            return 1;
     }
 }
 
@@ -392,15 +395,20 @@ bool nothing_at_instruction_start(const run_context& run) {
 bool quick_memory_access(run_context& run, u32 address, u32* value, unsigned type) {
     memory& mem = run.m.mem;
     switch (type) {
-    case X86EMU_MEMIO_X | X86EMU_MEMIO_8:
-        if (run.emu->x86.instr_len == 0 && !nothing_at_instruction_start(run)) return false;
-        return quick_read<1>(mem, address, value);
-    case X86EMU_MEMIO_R | X86EMU_MEMIO_8: return quick_read<1>(mem, address, value);
-    case X86EMU_MEMIO_X | X86EMU_MEMIO_16:
-    case X86EMU_MEMIO_R | X86EMU_MEMIO_16: return quick_read<2>(mem, address, value);
-    case X86EMU_MEMIO_W | X86EMU_MEMIO_8: return quick_write<1>(mem, address, *value);
-    case X86EMU_MEMIO_W | X86EMU_MEMIO_16: return quick_write<2>(mem, address, *value);
-    default: return false;
+        case X86EMU_MEMIO_X | X86EMU_MEMIO_8:
+            if (run.emu->x86.instr_len == 0 && !nothing_at_instruction_start(run)) return false;
+            return quick_read<1>(mem, address, value);
+        case X86EMU_MEMIO_R | X86EMU_MEMIO_8:
+            return quick_read<1>(mem, address, value);
+        case X86EMU_MEMIO_X | X86EMU_MEMIO_16:
+        case X86EMU_MEMIO_R | X86EMU_MEMIO_16:
+            return quick_read<2>(mem, address, value);
+        case X86EMU_MEMIO_W | X86EMU_MEMIO_8:
+            return quick_write<1>(mem, address, *value);
+        case X86EMU_MEMIO_W | X86EMU_MEMIO_16:
+            return quick_write<2>(mem, address, *value);
+        default:
+            return false;
     }
 }
 
@@ -458,7 +466,8 @@ std::chrono::duration<double> busy_time(const run_context& run) {
 std::optional<run_outcome> budget_stop(const run_context& run) {
     const machine_settings& settings = run.m.settings;
     if (settings.instruction_budget != 0 && run.emu->x86.R_TSC >= settings.instruction_budget)
-        return outcome_here(run, run_outcome::reason::budget, std::to_string(settings.instruction_budget) + " instructions");
+        return outcome_here(run, run_outcome::reason::budget,
+                            std::to_string(settings.instruction_budget) + " instructions");
     if (settings.time_budget_seconds > 0 && busy_time(run).count() > settings.time_budget_seconds) {
         char detail[40];
         std::snprintf(detail, sizeof detail, "%g second%s", settings.time_budget_seconds,
@@ -580,7 +589,8 @@ run_outcome cpu_call_interrupt(machine& m, std::uint8_t vector, cpu_regs& regs) 
 
 run_outcome cpu_run_program(machine& m, cpu_regs& start) {
     cpu& state = cpu_of(m);
-    if (state.runs.size() >= deepest_nesting) return outcome_at(run_outcome::reason::nested_too_deep, start.cs, start.ip);
+    if (state.runs.size() >= deepest_nesting)
+        return outcome_at(run_outcome::reason::nested_too_deep, start.cs, start.ip);
     run_scope scope(m, run_kind::program);
     run_context& run = scope.context();
     if (!m.processes.empty()) run.process = m.processes.size() - 1;
@@ -596,7 +606,8 @@ void cpu_stop_current_run(machine& m) {
     const auto depth = innermost_program_run(state);
     if (!depth) return;
     const run_context& run = *state.runs[*depth];
-    const bool process_ended = run.process == none || (run.process < m.processes.size() && m.processes[run.process].ended);
+    const bool process_ended =
+        run.process == none || (run.process < m.processes.size() && m.processes[run.process].ended);
     if (process_ended) request_stop(state, *depth, outcome_here(run, run_outcome::reason::ended));
 }
 

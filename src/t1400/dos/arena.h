@@ -80,7 +80,7 @@ enum class chain_end {
 struct arena_listing {
     std::vector<mcb_info> blocks;  // the valid headers met, in chain order, each once
     chain_end end = chain_end::last_block;
-    segment_t stopped_at = 0;      // for bad_signature and circle
+    segment_t stopped_at = 0;  // for bad_signature and circle
 };
 
 // The chain as it stands, read without changing anything: DOS's, or one from any first MCB.
@@ -89,9 +89,9 @@ arena_listing arena_blocks_from(const memory& mem, segment_t first);
 
 // INT 21h on registers, reading the current PSP and the strategy from DOS's variables.
 // Success: CF=0 and AX as each function leaves it; failure: CF=1, AX = the error code.
-void dos_allocate(memory& mem, cpu_regs& r);           // 48h: BX paragraphs -> AX segment; error 8 sets BX
-void dos_free(memory& mem, cpu_regs& r);               // 49h: ES block -> AX = ES-1
-void dos_resize(memory& mem, cpu_regs& r);             // 4Ah: ES block, BX paragraphs -> AX = ES; error 8 sets BX
+void dos_allocate(memory& mem, cpu_regs& r);             // 48h: BX paragraphs -> AX segment; error 8 sets BX
+void dos_free(memory& mem, cpu_regs& r);                 // 49h: ES block -> AX = ES-1
+void dos_resize(memory& mem, cpu_regs& r);               // 4Ah: ES block, BX paragraphs -> AX = ES; error 8 sets BX
 void dos_allocation_strategy(memory& mem, cpu_regs& r);  // 58h: AL 0 get -> AX, AL 1 set from BL
 
 }  // namespace t1400

@@ -17,7 +17,7 @@ namespace {
 using namespace layout;
 
 constexpr std::uint8_t iret = 0xCF;
-constexpr char master_environment[] = "PATH=\0COMSPEC=A:\\COMMAND.COM\0";  // and the closing zero
+constexpr char master_environment[] = "PATH=\0COMSPEC=A:\\COMMAND.COM\0";            // and the closing zero
 constexpr segment_t shell_environment = boot_shell_psp + boot_shell_paragraphs + 1;  // 0E63h
 
 void write_mcb(memory& mem, segment_t at, std::uint8_t type, std::uint16_t owner, std::uint16_t size) {
@@ -39,7 +39,8 @@ void power_on_memory(machine& m) {
         std::vector<char> bytes(0x20000);
         in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         for (std::streamsize i = 0; i < in.gcount(); ++i)
-            m.mem.write8(0xDC000 + static_cast<linear_t>(i), static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(i)]));
+            m.mem.write8(0xDC000 + static_cast<linear_t>(i),
+                         static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(i)]));
     }
 }
 
@@ -126,7 +127,7 @@ void build_primary_shell(machine& m) {
         mem.write16(psp, static_cast<offset_t>(psp::saved_vectors + 4 * i + 2), psp);
     }
     mem.write16(psp, psp::parent, psp);
-    const std::uint8_t jft[jft_size] = {0, 0, 0, 1, 2, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    const std::uint8_t jft[jft_size] = {0,    0,    0,    1,    2,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     for (offset_t i = 0; i < jft_size; ++i) mem.write8(psp, static_cast<offset_t>(psp_jft + i), jft[i]);
     mem.write16(psp, psp::environment, shell_environment);

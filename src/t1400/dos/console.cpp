@@ -19,7 +19,7 @@ constexpr std::uint8_t backspace = 0x08;
 constexpr std::uint8_t tab = 0x09;
 constexpr std::uint8_t escape = 0x1B;
 constexpr std::uint8_t delete_character = 0x7F;
-constexpr std::size_t console_line_capacity = 127;  // DOS's 128-byte line buffer for reads of CON, less the CR
+constexpr std::size_t console_line_capacity = 127;     // DOS's 128-byte line buffer for reads of CON, less the CR
 constexpr std::uint16_t console_device_info = 0x80D3;  // device, console in and out, special
 constexpr std::uint16_t null_device_info = 0x8084;
 constexpr offset_t bda_keyboard_head = 0x1A;
@@ -61,9 +61,12 @@ void cooked_output(machine& m, std::uint8_t ch, console_output raw) {
             ++column;
         } while (column % 8 != 0);
     } else {
-        if (ch == '\r') column = 0;
-        else if (ch == backspace) --column;
-        else if (ch >= ' ' && ch != delete_character) ++column;
+        if (ch == '\r')
+            column = 0;
+        else if (ch == backspace)
+            --column;
+        else if (ch >= ' ' && ch != delete_character)
+            ++column;
         raw(m, ch);
     }
     m.mem.write8(layout::dos_data_segment, dos_output_column, column);
@@ -73,24 +76,26 @@ void to_console(machine& m, std::uint8_t ch) { cooked_output(m, ch, to_screen); 
 
 long write_to_entry(machine& m, sft_entry& entry, linear_t buffer, std::uint16_t count) {
     switch (entry.kind) {
-    case open_kind::console: {
-        // A cooked write to CON ends at a ^Z, which is not written.
-        std::uint16_t written = 0;
-        for (; written < count; ++written) {
-            const std::uint8_t ch = m.mem.read8(buffer + written);
-            if (ch == end_of_file) break;
-            to_console(m, ch);
+        case open_kind::console: {
+            // A cooked write to CON ends at a ^Z, which is not written.
+            std::uint16_t written = 0;
+            for (; written < count; ++written) {
+                const std::uint8_t ch = m.mem.read8(buffer + written);
+                if (ch == end_of_file) break;
+                to_console(m, ch);
+            }
+            return written;
         }
-        return written;
-    }
-    case open_kind::null_device: return count;
-    case open_kind::host_stdout: {
-        std::string bytes(count, '\0');
-        for (std::uint16_t i = 0; i < count; ++i) bytes[i] = static_cast<char>(m.mem.read8(buffer + i));
-        if (m.host.write_stdout) m.host.write_stdout(bytes);
-        return count;
-    }
-    case open_kind::file: return entry.file->write(m, buffer, count);
+        case open_kind::null_device:
+            return count;
+        case open_kind::host_stdout: {
+            std::string bytes(count, '\0');
+            for (std::uint16_t i = 0; i < count; ++i) bytes[i] = static_cast<char>(m.mem.read8(buffer + i));
+            if (m.host.write_stdout) m.host.write_stdout(bytes);
+            return count;
+        }
+        case open_kind::file:
+            return entry.file->write(m, buffer, count);
     }
     return count;
 }
@@ -149,7 +154,7 @@ console_line edit_line(machine& m, std::size_t capacity, console_output echo) {
         const auto ch = static_cast<std::uint8_t>(*key);
         const bool first = std::exchange(line_starts, false);
         if (ch == 0) continue;  // a key without a character: the template keys, not kept here
-        if (ch == '\n') {  // a new line on the screen only; a first LF is dropped, as after a CR
+        if (ch == '\n') {       // a new line on the screen only; a first LF is dropped, as after a CR
             if (!first) {
                 echo(m, '\r');
                 echo(m, '\n');
@@ -213,10 +218,17 @@ void handle_read(machine& m, cpu_regs& r) {
     const linear_t buffer = to_linear(r.ds, r.dx);
     long result = 0;
     switch (entry->kind) {
-    case open_kind::console: result = console_read(m, buffer, r.cx); break;
-    case open_kind::null_device: result = 0; break;
-    case open_kind::host_stdout: return fail(r, 5);
-    case open_kind::file: result = entry->file->read(m, buffer, r.cx); break;
+        case open_kind::console:
+            result = console_read(m, buffer, r.cx);
+            break;
+        case open_kind::null_device:
+            result = 0;
+            break;
+        case open_kind::host_stdout:
+            return fail(r, 5);
+        case open_kind::file:
+            result = entry->file->read(m, buffer, r.cx);
+            break;
     }
     if (result < 0) return fail(r, static_cast<std::uint16_t>(-result));
     r.ax = static_cast<std::uint16_t>(result);
@@ -244,16 +256,32 @@ void handle_ioctl(machine& m, cpu_regs& r) {
     if (!entry) return fail(r, 6);
     std::uint16_t info = 0;
     switch (entry->kind) {
-    case open_kind::console: info = console_device_info; break;
-    case open_kind::null_device: info = null_device_info; break;
-    case open_kind::host_stdout: info = 0x0002; break;  // a file on drive C:
-    case open_kind::file: info = entry->file->device_info(); break;
+        case open_kind::console:
+            info = console_device_info;
+            break;
+        case open_kind::null_device:
+            info = null_device_info;
+            break;
+        case open_kind::host_stdout:
+            info = 0x0002;
+            break;  // a file on drive C:
+        case open_kind::file:
+            info = entry->file->device_info();
+            break;
     }
     switch (r.al()) {
-    case 0x00: r.dx = info; r.ax = info; break;
-    case 0x01: break;  // setting the raw bit changes nothing here
-    case 0x06: r.set_al(0xFF); break;  // input ready
-    case 0x07: r.set_al(0xFF); break;  // output ready
+        case 0x00:
+            r.dx = info;
+            r.ax = info;
+            break;
+        case 0x01:
+            break;  // setting the raw bit changes nothing here
+        case 0x06:
+            r.set_al(0xFF);
+            break;  // input ready
+        case 0x07:
+            r.set_al(0xFF);
+            break;  // output ready
     }
     succeed(r);
 }
@@ -346,26 +374,39 @@ void input_status(machine& m, cpu_regs& r) { r.set_al(key_waiting(m) ? 0xFF : 0x
 // CON's flush empties the BIOS's type-ahead buffer; the rest of a line that a read of CON has
 // not taken yet stays for the next read.
 void flush_keyboard(machine& m) {
-    m.mem.write16(layout::bios_data_segment, bda_keyboard_head, m.mem.read16(layout::bios_data_segment, bda_keyboard_tail));
+    m.mem.write16(layout::bios_data_segment, bda_keyboard_head,
+                  m.mem.read16(layout::bios_data_segment, bda_keyboard_tail));
 }
 
 void flush_and_read(machine& m, cpu_regs& r) {
     flush_keyboard(m);
     switch (r.al()) {
-    case 0x01: return read_with_echo(m, r);
-    case 0x06: return direct_console_io(m, r);
-    case 0x07:
-    case 0x08: return read_without_echo(m, r);
-    case 0x0A: return buffered_input(m, r);
-    default: r.set_al(0); return;
+        case 0x01:
+            return read_with_echo(m, r);
+        case 0x06:
+            return direct_console_io(m, r);
+        case 0x07:
+        case 0x08:
+            return read_without_echo(m, r);
+        case 0x0A:
+            return buffered_input(m, r);
+        default:
+            r.set_al(0);
+            return;
     }
 }
 
 void break_flag(machine& m, cpu_regs& r) {
     switch (r.al()) {
-    case 0x00: r.set_dl(m.mem.read8(layout::dos_data_segment, layout::dos_break_flag)); return;
-    case 0x01: m.mem.write8(layout::dos_data_segment, layout::dos_break_flag, r.dl() & 1); return;
-    default: r.set_al(0xFF); return;
+        case 0x00:
+            r.set_dl(m.mem.read8(layout::dos_data_segment, layout::dos_break_flag));
+            return;
+        case 0x01:
+            m.mem.write8(layout::dos_data_segment, layout::dos_break_flag, r.dl() & 1);
+            return;
+        default:
+            r.set_al(0xFF);
+            return;
     }
 }
 

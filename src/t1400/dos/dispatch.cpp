@@ -51,8 +51,10 @@ void trace(machine& m, const char* when, const cpu_regs& r) {
 }  // namespace
 
 void dos_internal_call(machine& m, cpu_regs& regs) {
-    if (dos_function f = function_table()[regs.ah()]) f(m, regs);
-    else fail(regs, dos_error::invalid_function);
+    if (dos_function f = function_table()[regs.ah()])
+        f(m, regs);
+    else
+        fail(regs, dos_error::invalid_function);
 }
 
 void dos_int21(machine& m, cpu_regs& regs) {

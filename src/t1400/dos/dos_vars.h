@@ -8,12 +8,16 @@
 namespace t1400 {
 
 // The process DOS calls current (set by exec and 50h), not the caller's CS.
-inline segment_t current_psp(const memory& mem) { return mem.read16(layout::dos_data_segment, layout::dos_current_psp); }
+inline segment_t current_psp(const memory& mem) {
+    return mem.read16(layout::dos_data_segment, layout::dos_current_psp);
+}
 inline segment_t current_psp(const machine& m) { return current_psp(m.mem); }
 inline void set_current_psp(machine& m, segment_t psp) {
     m.mem.write16(layout::dos_data_segment, layout::dos_current_psp, psp);
 }
-inline std::uint8_t allocation_strategy(const memory& mem) { return mem.read8(layout::dos_data_segment, layout::dos_strategy); }
+inline std::uint8_t allocation_strategy(const memory& mem) {
+    return mem.read8(layout::dos_data_segment, layout::dos_strategy);
+}
 inline std::uint8_t allocation_strategy(const machine& m) { return allocation_strategy(m.mem); }
 inline std::uint8_t current_drive(const machine& m) {
     return m.mem.read8(layout::dos_data_segment, layout::dos_current_drive);

@@ -14,7 +14,7 @@ constexpr offset_t directory_number = 0x0F;
 constexpr offset_t attributes = 0x15;
 constexpr offset_t time = 0x16;
 constexpr offset_t date = 0x18;
-constexpr offset_t size = 0x1A;   // dword
-constexpr offset_t name = 0x1E;   // "NAME.EXT" and a zero: 13 bytes at most
+constexpr offset_t size = 0x1A;  // dword
+constexpr offset_t name = 0x1E;  // "NAME.EXT" and a zero: 13 bytes at most
 
 }  // namespace t1400::dta

@@ -8,7 +8,8 @@ constexpr std::uint32_t environment_limit = 0x7FFF;
 
 std::optional<std::uint16_t> environment_length(const memory& mem, segment_t environment) {
     for (std::uint32_t i = 0; i + 1 < environment_limit; ++i)
-        if (mem.read8(environment, static_cast<offset_t>(i)) == 0 && mem.read8(environment, static_cast<offset_t>(i + 1)) == 0)
+        if (mem.read8(environment, static_cast<offset_t>(i)) == 0 &&
+            mem.read8(environment, static_cast<offset_t>(i + 1)) == 0)
             return static_cast<std::uint16_t>(i + 2);
     return std::nullopt;
 }

@@ -1,5 +1,7 @@
 // Load and execute (4B00h), as MS-DOS 3.30 does it: the environment copy first, then the
 // program block, both from the arena with the current strategy; then the PSP and the start.
+#include "t1400/dos/exec.h"
+
 #include <algorithm>
 #include <string>
 
@@ -9,7 +11,6 @@
 #include "t1400/dos/dos_vars.h"
 #include "t1400/dos/environment.h"
 #include "t1400/dos/errors.h"
-#include "t1400/dos/exec.h"
 #include "t1400/dos/files.h"
 #include "t1400/dos/process.h"
 #include "t1400/dos/psp.h"
@@ -121,9 +122,11 @@ std::uint16_t load_com(machine& m, program_file& file, loaded_image& image) {
 exe_header read_header(const machine& m) {
     const linear_t at = to_linear(layout::dos_data_segment, scratch);
     exe_header h{};
-    std::uint16_t* fields[] = {&h.last_page_bytes, &h.pages, &h.relocations, &h.header_paragraphs, &h.minalloc,
-                               &h.maxalloc, &h.ss, &h.sp, &h.checksum, &h.ip, &h.cs, &h.relocation_offset};
-    for (std::size_t i = 0; i < std::size(fields); ++i) *fields[i] = m.mem.read16(at + 2 + 2 * static_cast<linear_t>(i));
+    std::uint16_t* fields[] = {&h.last_page_bytes, &h.pages,    &h.relocations, &h.header_paragraphs,
+                               &h.minalloc,        &h.maxalloc, &h.ss,          &h.sp,
+                               &h.checksum,        &h.ip,       &h.cs,          &h.relocation_offset};
+    for (std::size_t i = 0; i < std::size(fields); ++i)
+        *fields[i] = m.mem.read16(at + 2 + 2 * static_cast<linear_t>(i));
     return h;
 }
 
@@ -141,7 +144,8 @@ std::uint16_t load_exe(machine& m, program_file& file, loaded_image& image) {
         const std::uint32_t wanted = needed + h.maxalloc;
         request = wanted > 0xFFFF ? largest : std::min(wanted, largest);
     }
-    const arena_result block = arena_allocate(m.mem, static_cast<std::uint16_t>(request), allocation_strategy(m), current_psp(m));
+    const arena_result block =
+        arena_allocate(m.mem, static_cast<std::uint16_t>(request), allocation_strategy(m), current_psp(m));
     if (!block.ok) return dos_error::not_enough_memory;
     image.psp = block.value;
     image.block_paragraphs = static_cast<std::uint16_t>(request);
@@ -188,20 +192,23 @@ bool drive_is_valid(std::uint8_t drive_byte) { return drive_byte == 0 || drive_b
 
 // The child's PSP, from its parent's: the caller's return as its INT 22h, the parent's vectors
 // 23h and 24h, the parent's inheritable handles, the FCBs and tail of the parameter block.
-void build_psp(machine& m, const loaded_image& image, segment_t environment, linear_t block, far_address caller_return) {
+void build_psp(machine& m, const loaded_image& image, segment_t environment, linear_t block,
+               far_address caller_return) {
     const segment_t parent = current_psp(m);
     const segment_t psp = image.psp;
     for (offset_t i = 0; i < psp::size; ++i) m.mem.write8(psp, i, m.mem.read8(parent, i));
     write_fixed_psp_fields(m.mem, psp);
     m.mem.write16(psp, psp::memory_top, static_cast<std::uint16_t>(psp + image.block_paragraphs));
-    const std::uint16_t call_size = static_cast<std::uint16_t>(std::min<std::uint16_t>(image.block_paragraphs, 0x0FFF) - 0x10);
+    const std::uint16_t call_size =
+        static_cast<std::uint16_t>(std::min<std::uint16_t>(image.block_paragraphs, 0x0FFF) - 0x10);
     m.mem.write8(psp, psp::call5, 0x9A);
     m.mem.write16(psp, psp::call5 + 1, static_cast<std::uint16_t>(call_size * 16));
     m.mem.write16(psp, psp::call5 + 3, static_cast<std::uint16_t>(0x0C - call_size));
     m.mem.write16(psp, psp::saved_vectors, caller_return.offset);
     m.mem.write16(psp, psp::saved_vectors + 2, caller_return.segment);
     for (offset_t i = 4; i < 12; ++i)
-        m.mem.write8(psp, static_cast<offset_t>(psp::saved_vectors + i), m.mem.read8(0, static_cast<offset_t>(saved_vectors_in_table + i)));
+        m.mem.write8(psp, static_cast<offset_t>(psp::saved_vectors + i),
+                     m.mem.read8(0, static_cast<offset_t>(saved_vectors_in_table + i)));
     m.mem.write16(psp, psp::parent, parent);
     for (unsigned h = 0; h < jft_size; ++h) {
         const auto slot = static_cast<offset_t>(psp_jft + h);
@@ -218,7 +225,8 @@ void build_psp(machine& m, const loaded_image& image, segment_t environment, lin
     const linear_t tail = to_linear(m.mem.read16(block + 4), m.mem.read16(block + 2));
     copy_fcb(m, to_linear(m.mem.read16(block + 8), m.mem.read16(block + 6)), psp, psp::fcb1);
     copy_fcb(m, to_linear(m.mem.read16(block + 12), m.mem.read16(block + 10)), psp, psp::fcb2);
-    for (offset_t i = 0; i < psp::size - psp::tail; ++i) m.mem.write8(psp, static_cast<offset_t>(psp::tail + i), m.mem.read8(tail + i));
+    for (offset_t i = 0; i < psp::size - psp::tail; ++i)
+        m.mem.write8(psp, static_cast<offset_t>(psp::tail + i), m.mem.read8(tail + i));
     set_current_dta(m, psp, psp::tail);
 }
 

@@ -1,11 +1,12 @@
 // Files through handles: create, open, delete, seek, attributes. Reading, writing and closing
 // are the handle layer's (console.cpp); a file's handle reaches its drive's open file there.
+#include "t1400/dos/files.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
 
 #include "t1400/dos/dos_vars.h"
-#include "t1400/dos/files.h"
 #include "t1400/dos/functions.h"
 #include "t1400/dos/handles.h"
 #include "t1400/drives/directory.h"
@@ -41,7 +42,8 @@ void open_device_or_file(machine& m, cpu_regs& r, Open open_on_drive) {
     const auto path = parse_dos_path(m, read_path_text(m, r.ds, r.dx));
     if (!path.ok()) return fail(r, path.error());
     if (free_handle_slot(m, current_psp(m)) < 0) return fail(r, dos_error::no_handles);
-    if (const character_device* d = device_of_name(path->name)) return give_handle(m, r, {d->kind, 0, std::string(d->name), nullptr});
+    if (const character_device* d = device_of_name(path->name))
+        return give_handle(m, r, {d->kind, 0, std::string(d->name), nullptr});
     auto file = open_on_drive(*path);
     if (!file.ok()) return fail(r, file.error());
     give_handle(m, r, {open_kind::file, 0, {}, std::move(*file)});
@@ -56,7 +58,8 @@ void create_by_name(machine& m, cpu_regs& r) {
 void open_by_name(machine& m, cpu_regs& r) {
     const std::uint8_t access = r.al() & access_bits;
     if (access > 2) return fail(r, dos_error::invalid_access_code);
-    open_device_or_file(m, r, [&](const dos_path& path) { return open_file(m, path, static_cast<access_mode>(access)); });
+    open_device_or_file(m, r,
+                        [&](const dos_path& path) { return open_file(m, path, static_cast<access_mode>(access)); });
 }
 
 void delete_by_name(machine& m, cpu_regs& r) {
@@ -91,7 +94,8 @@ void file_attributes(machine& m, cpu_regs& r) {
     const auto path = parse_dos_path(m, read_path_text(m, r.ds, r.dx));
     if (!path.ok()) return fail(r, path.error());
     if (r.al() == 1) {
-        if (const std::uint16_t error = set_file_attributes(m, *path, static_cast<std::uint8_t>(r.cx))) return fail(r, error);
+        if (const std::uint16_t error = set_file_attributes(m, *path, static_cast<std::uint8_t>(r.cx)))
+            return fail(r, error);
         return succeed(r);
     }
     const auto entry = find_entry(m, *path);
@@ -104,7 +108,8 @@ void file_attributes(machine& m, cpu_regs& r) {
 
 const character_device* device_of_name(std::string_view file_name) {
     const std::string_view base = file_name.substr(0, file_name.find('.'));
-    const auto found = std::find_if(devices.begin(), devices.end(), [&](const character_device& d) { return d.name == base; });
+    const auto found =
+        std::find_if(devices.begin(), devices.end(), [&](const character_device& d) { return d.name == base; });
     return found == devices.end() ? nullptr : &*found;
 }
 

@@ -14,16 +14,16 @@ struct machine;
 
 namespace file_functions {
 
-void select_drive(machine& m, cpu_regs& r);            // 0Eh
-void get_current_drive(machine& m, cpu_regs& r);       // 19h
-void set_dta(machine& m, cpu_regs& r);                 // 1Ah
-void get_dta(machine& m, cpu_regs& r);                 // 2Fh
-void change_directory(machine& m, cpu_regs& r);        // 3Bh
-void get_current_directory(machine& m, cpu_regs& r);   // 47h
-void get_free_space(machine& m, cpu_regs& r);          // 36h
-void find_first(machine& m, cpu_regs& r);              // 4Eh
-void find_next(machine& m, cpu_regs& r);               // 4Fh
-void parse_file_name(machine& m, cpu_regs& r);         // 29h
+void select_drive(machine& m, cpu_regs& r);           // 0Eh
+void get_current_drive(machine& m, cpu_regs& r);      // 19h
+void set_dta(machine& m, cpu_regs& r);                // 1Ah
+void get_dta(machine& m, cpu_regs& r);                // 2Fh
+void change_directory(machine& m, cpu_regs& r);       // 3Bh
+void get_current_directory(machine& m, cpu_regs& r);  // 47h
+void get_free_space(machine& m, cpu_regs& r);         // 36h
+void find_first(machine& m, cpu_regs& r);             // 4Eh
+void find_next(machine& m, cpu_regs& r);              // 4Fh
+void parse_file_name(machine& m, cpu_regs& r);        // 29h
 
 }  // namespace file_functions
 

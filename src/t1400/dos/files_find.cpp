@@ -17,9 +17,7 @@ constexpr std::uint16_t search_finished = 0xFFFF;
 constexpr std::uint8_t always_eligible = attribute::read_only | attribute::archive | attribute::device;
 constexpr std::uint8_t excluded_unless_asked = attribute::hidden | attribute::system | attribute::directory;
 
-linear_t current_dta(const machine& m) {
-    return to_linear(current_dta_segment(m), current_dta_offset(m));
-}
+linear_t current_dta(const machine& m) { return to_linear(current_dta_segment(m), current_dta_offset(m)); }
 
 bool eligible(const directory_entry& entry, std::uint8_t search_attributes) {
     const auto asked = static_cast<std::uint8_t>(search_attributes & ~always_eligible);
@@ -48,7 +46,8 @@ void write_match(machine& m, linear_t at, std::uint16_t index, const directory_e
     m.mem.write16(at + dta::size + 2, static_cast<std::uint16_t>(entry.size >> 16));
     const std::string text = fcb_to_text(entry.name);
     for (std::size_t i = 0; i <= text.size(); ++i)
-        m.mem.write8(at + dta::name + static_cast<linear_t>(i), i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
+        m.mem.write8(at + dta::name + static_cast<linear_t>(i),
+                     i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
 }
 
 fcb_name pattern_in_dta(const machine& m, linear_t at) {

@@ -21,7 +21,9 @@ constexpr std::string_view leading_separators = ":<|>+=;, \t";
 constexpr std::string_view terminators = ".\"/\\[]:<|>+=;, ";
 
 bool is_blank(std::uint8_t ch) { return ch == ' ' || ch == '\t'; }
-bool is_terminator(std::uint8_t ch) { return ch < 0x20 || terminators.find(static_cast<char>(ch)) != std::string_view::npos; }
+bool is_terminator(std::uint8_t ch) {
+    return ch < 0x20 || terminators.find(static_cast<char>(ch)) != std::string_view::npos;
+}
 std::uint8_t upper(std::uint8_t ch) { return static_cast<std::uint8_t>(dos_upper(static_cast<char>(ch))); }
 
 struct parse_state {
@@ -72,7 +74,8 @@ void parse_file_name(machine& m, cpu_regs& r) {
 
     parse_state s{m, r.ds, r.si};
     s.skip_blanks();
-    if ((options & option::skip_separator) && leading_separators.find(static_cast<char>(s.peek())) != std::string_view::npos) {
+    if ((options & option::skip_separator) &&
+        leading_separators.find(static_cast<char>(s.peek())) != std::string_view::npos) {
         ++s.at;
         s.skip_blanks();
     }

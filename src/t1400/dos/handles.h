@@ -36,8 +36,8 @@ public:
 
 struct sft_entry {
     open_kind kind = open_kind::console;
-    unsigned references = 0;  // JFT slots naming this entry; 0 = entry free
-    std::string device_name;  // "CON", "AUX", "PRN" for devices
+    unsigned references = 0;               // JFT slots naming this entry; 0 = entry free
+    std::string device_name;               // "CON", "AUX", "PRN" for devices
     std::shared_ptr<open_file_data> file;  // open_kind::file only
 };
 

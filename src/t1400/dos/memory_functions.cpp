@@ -30,17 +30,17 @@ void dos_resize(memory& mem, cpu_regs& r) { return_result(r, arena_resize(mem, r
 
 void dos_allocation_strategy(memory& mem, cpu_regs& r) {
     switch (r.al()) {
-    case 0x00:
-        r.ax = allocation_strategy(mem);
-        succeed(r);
-        return;
-    case 0x01:
-        // Any byte is taken: 3.30 knows no invalid strategy, and BH is ignored.
-        mem.write8(layout::dos_data_segment, layout::dos_strategy, r.bl());
-        succeed(r);
-        return;
-    default:
-        fail(r, dos_error::invalid_function);
+        case 0x00:
+            r.ax = allocation_strategy(mem);
+            succeed(r);
+            return;
+        case 0x01:
+            // Any byte is taken: 3.30 knows no invalid strategy, and BH is ignored.
+            mem.write8(layout::dos_data_segment, layout::dos_strategy, r.bl());
+            succeed(r);
+            return;
+        default:
+            fail(r, dos_error::invalid_function);
     }
 }
 

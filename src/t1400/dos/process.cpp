@@ -1,4 +1,6 @@
 // The ways a program ends, and the return code it leaves for its parent.
+#include "t1400/dos/process.h"
+
 #include <cstdio>
 
 #include "t1400/cpu/cpu.h"
@@ -7,7 +9,6 @@
 #include "t1400/dos/dos_vars.h"
 #include "t1400/dos/exec.h"
 #include "t1400/dos/functions.h"
-#include "t1400/dos/process.h"
 #include "t1400/dos/psp.h"
 
 namespace t1400 {
@@ -40,7 +41,9 @@ void keep_resident(machine& m, std::uint16_t paragraphs, std::uint8_t code) {
 }
 
 void terminate_with_code(machine& m, cpu_regs& r) { terminate_process(m, current_psp(m), exit_type::normal, r.al()); }
-void terminate_old_style(machine& m, cpu_regs& r) { terminate_process(m, caller_code_segment(m, r), exit_type::normal, 0); }
+void terminate_old_style(machine& m, cpu_regs& r) {
+    terminate_process(m, caller_code_segment(m, r), exit_type::normal, 0);
+}
 void keep_process(machine& m, cpu_regs& r) { keep_resident(m, r.dx, r.al()); }
 
 void get_return_code(machine& m, cpu_regs& r) {

@@ -5,10 +5,10 @@
 namespace t1400 {
 
 namespace {
-constexpr offset_t handle_count = 0x32;   // word
-constexpr offset_t handle_table = 0x34;   // dword, offset:segment
-constexpr offset_t previous_psp = 0x38;   // dword, FFFF:FFFF
-constexpr offset_t dos_entry = 0x50;      // INT 21h, RETF
+constexpr offset_t handle_count = 0x32;  // word
+constexpr offset_t handle_table = 0x34;  // dword, offset:segment
+constexpr offset_t previous_psp = 0x38;  // dword, FFFF:FFFF
+constexpr offset_t dos_entry = 0x50;     // INT 21h, RETF
 }  // namespace
 
 void write_fixed_psp_fields(memory& mem, segment_t psp) {

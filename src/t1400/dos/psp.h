@@ -7,16 +7,16 @@
 namespace t1400 {
 
 namespace psp {
-constexpr offset_t int20 = 0x00;              // INT 20h, for a program that ends by a RET to 0
-constexpr offset_t memory_top = 0x02;         // word: the segment just past the program's block
-constexpr offset_t call5 = 0x05;              // the CP/M-style far call into DOS, and its address
-constexpr offset_t saved_vectors = 0x0A;      // dwords: INT 22h (where the parent goes on), 23h, 24h
-constexpr offset_t parent = 0x16;             // word: the parent's PSP; the primary shell's own
+constexpr offset_t int20 = 0x00;          // INT 20h, for a program that ends by a RET to 0
+constexpr offset_t memory_top = 0x02;     // word: the segment just past the program's block
+constexpr offset_t call5 = 0x05;          // the CP/M-style far call into DOS, and its address
+constexpr offset_t saved_vectors = 0x0A;  // dwords: INT 22h (where the parent goes on), 23h, 24h
+constexpr offset_t parent = 0x16;         // word: the parent's PSP; the primary shell's own
 // 18h: the job file table (psp_jft in handles.h).
-constexpr offset_t environment = 0x2C;        // word: the environment's segment, 0 for none
+constexpr offset_t environment = 0x2C;  // word: the environment's segment, 0 for none
 constexpr offset_t fcb1 = 0x5C;
 constexpr offset_t fcb2 = 0x6C;
-constexpr offset_t tail = 0x80;               // length byte, then the text and its CR; the first DTA
+constexpr offset_t tail = 0x80;  // length byte, then the text and its CR; the first DTA
 constexpr offset_t size = 0x100;
 }  // namespace psp
 

@@ -59,7 +59,9 @@ void list_of_lists(machine&, cpu_regs& r) {
 }
 
 void get_verify(machine& m, cpu_regs& r) { r.set_al(m.mem.read8(layout::dos_data_segment, layout::dos_verify_flag)); }
-void set_verify(machine& m, cpu_regs& r) { m.mem.write8(layout::dos_data_segment, layout::dos_verify_flag, r.al() & 1); }
+void set_verify(machine& m, cpu_regs& r) {
+    m.mem.write8(layout::dos_data_segment, layout::dos_verify_flag, r.al() & 1);
+}
 
 }  // namespace
 

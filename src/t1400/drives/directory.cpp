@@ -54,7 +54,7 @@ dos_result<const system_file*> locate_on_system_drive(const machine& m, const do
 }
 
 std::int64_t modification_ns(const host_directory& directory) {
-    struct stat status{};
+    struct stat status {};
     if (::fstat(directory.fd(), &status) != 0) return -1;
     return std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec;
 }
@@ -112,8 +112,10 @@ dos_result<dos_path> parse_dos_path(const machine& m, std::string_view text) {
     }
     const dos_drive* drive = drive_by_number(m, path.drive);
     if (!drive) return dos_failure{dos_error::path_not_found};
-    if (!text.empty() && is_separator(text.front())) text.remove_prefix(1);
-    else path.directories = directories_of_text(drive->current_directory);
+    if (!text.empty() && is_separator(text.front()))
+        text.remove_prefix(1);
+    else
+        path.directories = directories_of_text(drive->current_directory);
 
     for (;;) {
         const auto end = std::find_if(text.begin(), text.end(), is_separator);
@@ -162,7 +164,8 @@ bool directory_listing::current() const { return !host_ || modification_ns(*host
 
 void directory_listing::changed_by_dos(const fcb_name& name, const std::string& host_name) {
     if (!host_) return;
-    const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const directory_entry& e) { return e.name == name; });
+    const auto found =
+        std::find_if(entries_.begin(), entries_.end(), [&](const directory_entry& e) { return e.name == name; });
     const auto index = static_cast<std::size_t>(found - entries_.begin());
     if (found == entries_.end() && !host_name.empty()) {
         entries_.push_back({name, 0, 0, 0, 0, host_name});
@@ -183,7 +186,8 @@ const directory_entry* directory_listing::entry(std::size_t index) {
     return details_[index] == details::present ? &entries_[index] : nullptr;
 }
 
-dos_result<directory_listing> list_directory(machine& m, std::uint8_t drive, const std::vector<std::string>& directories) {
+dos_result<directory_listing> list_directory(machine& m, std::uint8_t drive,
+                                             const std::vector<std::string>& directories) {
     if (drive == drive_a) {
         auto entries = list_system_directory(m.drives, directories);
         if (!entries) return dos_failure{dos_error::path_not_found};
@@ -193,7 +197,8 @@ dos_result<directory_listing> list_directory(machine& m, std::uint8_t drive, con
     auto opened = open_host_directory(host_root(m), directories);
     if (!opened.ok()) return dos_failure{opened.error()};
     auto directory = std::make_shared<const host_directory>(std::move(*opened));
-    std::vector<directory_entry> entries = directories.empty() ? std::vector<directory_entry>{} : host_dot_entries(*directory);
+    std::vector<directory_entry> entries =
+        directories.empty() ? std::vector<directory_entry>{} : host_dot_entries(*directory);
     std::vector<directory_entry> named = list_host_names(*directory);
     std::move(named.begin(), named.end(), std::back_inserter(entries));
     return directory_listing(std::move(entries), std::move(directory));
@@ -234,13 +239,12 @@ dos_result<std::shared_ptr<open_file_data>> create_file(machine& m, const dos_pa
     auto file = create_host_file(location->directory, location->name, location->entry ? &*location->entry : nullptr,
                                  attributes);
     if (search && file.ok())
-        search->changed_by_dos(location->name, location->entry ? location->entry->host_name : fcb_to_text(location->name));
+        search->changed_by_dos(location->name,
+                               location->entry ? location->entry->host_name : fcb_to_text(location->name));
     return file;
 }
 
-std::uint16_t delete_file(machine& m, const dos_path& path) {
-    return change_entry(m, path, true, delete_host_file);
-}
+std::uint16_t delete_file(machine& m, const dos_path& path) { return change_entry(m, path, true, delete_host_file); }
 
 std::uint16_t set_file_attributes(machine& m, const dos_path& path, std::uint8_t attributes) {
     return change_entry(m, path, false, [&](const host_directory& directory, const directory_entry& entry) {

@@ -86,7 +86,8 @@ private:
 };
 
 // Error 3 when the directory does not exist.
-dos_result<directory_listing> list_directory(machine& m, std::uint8_t drive, const std::vector<std::string>& directories);
+dos_result<directory_listing> list_directory(machine& m, std::uint8_t drive,
+                                             const std::vector<std::string>& directories);
 
 // The entry that a path without wildcards names. Error 2 when the
 // directory exists but the name does not, 3 when the directory does not exist.

@@ -25,9 +25,8 @@ bool fill_field(std::string_view text, char* field, std::size_t width, bool wild
         field[at++] = dos_upper(ch);
     }
     // Characters cut off still have to be valid ones.
-    return std::all_of(text.begin(), text.end(), [&](char ch) {
-        return is_name_character(ch) || (wildcards && (ch == '*' || ch == '?'));
-    });
+    return std::all_of(text.begin(), text.end(),
+                       [&](char ch) { return is_name_character(ch) || (wildcards && (ch == '*' || ch == '?')); });
 }
 
 }  // namespace
@@ -54,9 +53,7 @@ std::optional<fcb_name> component_to_fcb(std::string_view component, bool wildca
 }
 
 std::string fcb_to_text(const fcb_name& name) {
-    auto trimmed = [](std::string_view field) {
-        return std::string(field.substr(0, field.find_last_not_of(' ') + 1));
-    };
+    auto trimmed = [](std::string_view field) { return std::string(field.substr(0, field.find_last_not_of(' ') + 1)); };
     const std::string base = trimmed({name.data(), 8});
     const std::string extension = trimmed({name.data() + 8, 3});
     return extension.empty() ? base : base + "." + extension;
@@ -67,7 +64,8 @@ std::optional<std::string> dos_name_of_host_name(std::string_view host_name) {
     const std::size_t base_length = std::min(dot, host_name.size());
     const std::size_t extension_length = dot == std::string_view::npos ? 0 : host_name.size() - dot - 1;
     if (base_length == 0 || base_length > 8 || extension_length > 3) return std::nullopt;
-    if (dot != std::string_view::npos && extension_length == 0) return std::nullopt;  // "NAME." names nothing DOS writes
+    if (dot != std::string_view::npos && extension_length == 0)
+        return std::nullopt;  // "NAME." names nothing DOS writes
     const auto name = component_to_fcb(host_name, false);
     if (!name) return std::nullopt;
     return fcb_to_text(*name);

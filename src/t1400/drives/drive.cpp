@@ -8,9 +8,12 @@ namespace t1400 {
 
 const dos_drive* drive_by_number(const machine& m, std::uint8_t number) {
     switch (number) {
-    case drive_a: return &m.drives.a;
-    case drive_c: return &m.drives.c;
-    default: return nullptr;
+        case drive_a:
+            return &m.drives.a;
+        case drive_c:
+            return &m.drives.c;
+        default:
+            return nullptr;
     }
 }
 

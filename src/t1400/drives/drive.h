@@ -61,7 +61,6 @@ std::string host_root(const machine& m);
 // Puts a file on drive A: (replacing one of the same path). `dos_path` is an absolute 8.3 path,
 // "\COMMAND.COM" or "A:\SAMPLES\HELLO.COM"; directories come into being with their files.
 // Throws std::invalid_argument for a path DOS could not name.
-void add_system_file(machine& m, const std::string& dos_path, std::vector<std::uint8_t> bytes,
-                     std::uint8_t attributes);
+void add_system_file(machine& m, const std::string& dos_path, std::vector<std::uint8_t> bytes, std::uint8_t attributes);
 
 }  // namespace t1400

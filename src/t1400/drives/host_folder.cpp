@@ -31,7 +31,9 @@ std::string entry_path(const host_directory& directory, const std::string& host_
     return descriptor_path(directory.fd()) + "/" + host_name;
 }
 
-std::uint16_t error_of_errno(int error) { return error == ENOENT ? dos_error::file_not_found : dos_error::access_denied; }
+std::uint16_t error_of_errno(int error) {
+    return error == ENOENT ? dos_error::file_not_found : dos_error::access_denied;
+}
 
 // A kind of host entry that could be part of the drive; an unknown kind is told by its status later.
 bool may_be_file_or_directory(unsigned char type) { return type == DT_REG || type == DT_DIR || type == DT_UNKNOWN; }
@@ -73,7 +75,7 @@ void store_dosattrib(const std::string& path, std::uint8_t attributes) {
 std::uint16_t set_read_only(const host_directory& directory, const std::string& host_name, bool read_only) {
     const int fd = ::openat(directory.fd(), host_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return error_of_errno(errno);
-    struct stat status{};
+    struct stat status {};
     std::uint16_t result = 0;
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         result = dos_error::access_denied;
@@ -88,7 +90,7 @@ std::uint16_t set_read_only(const host_directory& directory, const std::string& 
 // A descriptor from openat, kept only if it is a regular file.
 dos_result<std::shared_ptr<open_file_data>> regular_file(int fd, access_mode mode) {
     if (fd < 0) return dos_failure{error_of_errno(errno)};
-    struct stat status{};
+    struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
         return dos_failure{dos_error::access_denied};
@@ -98,9 +100,12 @@ dos_result<std::shared_ptr<open_file_data>> regular_file(int fd, access_mode mod
 
 int open_flags(access_mode mode) {
     switch (mode) {
-    case access_mode::read: return O_RDONLY;
-    case access_mode::write: return O_WRONLY;
-    case access_mode::read_write: return O_RDWR;
+        case access_mode::read:
+            return O_RDONLY;
+        case access_mode::write:
+            return O_WRONLY;
+        case access_mode::read_write:
+            return O_RDWR;
     }
     return O_RDONLY;
 }
@@ -140,28 +145,31 @@ std::vector<directory_entry> list_host_names(const host_directory& directory) {
 }
 
 std::optional<directory_entry> host_entry_details(const host_directory& directory, const directory_entry& named) {
-    struct stat status{};
+    struct stat status {};
     if (::fstatat(directory.fd(), named.host_name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
     const bool is_directory = S_ISDIR(status.st_mode);
     if (!is_directory && !S_ISREG(status.st_mode)) return std::nullopt;
     directory_entry entry = named;
     entry.attributes = read_dosattrib(entry_path(directory, named.host_name)).value_or(0) & bits_in_dosattrib;
-    if (is_directory) entry.attributes |= attribute::directory;
-    else if ((status.st_mode & S_IWUSR) == 0) entry.attributes |= attribute::read_only;
+    if (is_directory)
+        entry.attributes |= attribute::directory;
+    else if ((status.st_mode & S_IWUSR) == 0)
+        entry.attributes |= attribute::read_only;
     entry.size = is_directory ? 0 : static_cast<std::uint32_t>(std::min<off_t>(status.st_size, 0xFFFFFFFF));
     stamp_entry(entry, status.st_mtime);
     return entry;
 }
 
 std::vector<directory_entry> host_dot_entries(const host_directory& directory) {
-    struct stat status{};
+    struct stat status {};
     const std::time_t when = ::fstat(directory.fd(), &status) == 0 ? status.st_mtime : 0;
     return {dot_entry(".", when), dot_entry("..", when)};
 }
 
 std::optional<directory_entry> find_host_entry(const host_directory& directory, const fcb_name& name) {
     const std::vector<directory_entry> entries = list_host_names(directory);
-    const auto found = std::find_if(entries.begin(), entries.end(), [&](const directory_entry& e) { return e.name == name; });
+    const auto found =
+        std::find_if(entries.begin(), entries.end(), [&](const directory_entry& e) { return e.name == name; });
     if (found == entries.end()) return std::nullopt;
     return host_entry_details(directory, *found);
 }
@@ -169,7 +177,8 @@ std::optional<directory_entry> find_host_entry(const host_directory& directory, 
 dos_result<std::shared_ptr<open_file_data>> open_host_file(const host_directory& directory,
                                                            const directory_entry& entry, access_mode mode) {
     if (entry.attributes & attribute::directory) return dos_failure{dos_error::access_denied};
-    if (mode != access_mode::read && (entry.attributes & attribute::read_only)) return dos_failure{dos_error::access_denied};
+    if (mode != access_mode::read && (entry.attributes & attribute::read_only))
+        return dos_failure{dos_error::access_denied};
     return regular_file(::openat(directory.fd(), entry.host_name.c_str(), open_flags(mode) | file_flags), mode);
 }
 
@@ -177,7 +186,8 @@ dos_result<std::shared_ptr<open_file_data>> create_host_file(const host_director
                                                              const directory_entry* existing, std::uint8_t attributes) {
     const bool read_only = (attributes & attribute::read_only) != 0;
     if (existing) {
-        if (existing->attributes & (attribute::directory | attribute::read_only)) return dos_failure{dos_error::access_denied};
+        if (existing->attributes & (attribute::directory | attribute::read_only))
+            return dos_failure{dos_error::access_denied};
         auto file = regular_file(::openat(directory.fd(), existing->host_name.c_str(), O_RDWR | O_TRUNC | file_flags),
                                  access_mode::read_write);
         if (!file.ok()) return file;

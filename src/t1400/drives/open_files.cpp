@@ -15,10 +15,17 @@ constexpr std::uint16_t not_written_since_open = 0x40;  // IOCTL device informat
 long moved_position(std::uint32_t current, std::uint32_t end, std::int32_t distance, std::uint8_t origin) {
     std::uint32_t base = 0;
     switch (origin) {
-    case 0: base = 0; break;
-    case 1: base = current; break;
-    case 2: base = end; break;
-    default: return -dos_error::invalid_function;
+        case 0:
+            base = 0;
+            break;
+        case 1:
+            base = current;
+            break;
+        case 2:
+            base = end;
+            break;
+        default:
+            return -dos_error::invalid_function;
     }
     return static_cast<long>(static_cast<std::uint32_t>(base + static_cast<std::uint32_t>(distance)));
 }
@@ -35,7 +42,8 @@ public:
         std::vector<std::uint8_t> bytes(count);
         const ssize_t got = ::pread(fd_, bytes.data(), count, position_);
         if (got < 0) return -dos_error::access_denied;
-        for (ssize_t i = 0; i < got; ++i) m.mem.write8(buffer + static_cast<linear_t>(i), bytes[static_cast<std::size_t>(i)]);
+        for (ssize_t i = 0; i < got; ++i)
+            m.mem.write8(buffer + static_cast<linear_t>(i), bytes[static_cast<std::size_t>(i)]);
         position_ += static_cast<std::uint32_t>(got);
         return got;
     }

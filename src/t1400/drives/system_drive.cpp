@@ -56,9 +56,12 @@ void add_system_file(machine& m, const std::string& dos_path, std::vector<std::u
     system_file file{system_path(dos_path), std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)),
                      static_cast<std::uint8_t>(attributes & ~attribute::directory)};
     std::vector<system_file>& files = m.drives.system_files;
-    const auto same = std::find_if(files.begin(), files.end(), [&](const system_file& f) { return f.path == file.path; });
-    if (same != files.end()) *same = std::move(file);
-    else files.push_back(std::move(file));
+    const auto same =
+        std::find_if(files.begin(), files.end(), [&](const system_file& f) { return f.path == file.path; });
+    if (same != files.end())
+        *same = std::move(file);
+    else
+        files.push_back(std::move(file));
 }
 
 std::optional<std::vector<directory_entry>> list_system_directory(const drive_state& drives,
@@ -78,7 +81,8 @@ std::optional<std::vector<directory_entry>> list_system_directory(const drive_st
             continue;
         }
         const fcb_name directory_name = *component_to_fcb(name, false);
-        if (std::none_of(entries.begin(), entries.end(), [&](const directory_entry& e) { return e.name == directory_name; }))
+        if (std::none_of(entries.begin(), entries.end(),
+                         [&](const directory_entry& e) { return e.name == directory_name; }))
             entries.push_back(entry_named(name, attribute::directory, 0));
     }
     if (!exists) return std::nullopt;

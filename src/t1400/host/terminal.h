@@ -13,11 +13,11 @@ struct machine;
 struct screen_window;
 
 struct terminal_view {
-    bool anchored = false;       // the screen row under the terminal's cursor is known
-    unsigned row = 0;            // that row
+    bool anchored = false;  // the screen row under the terminal's cursor is known
+    unsigned row = 0;       // that row
     unsigned column = 0;
-    bool column_known = false;   // unknown before the first move and after a draw in the last column
-    std::string pending;         // bytes for the host, written at the end of each service
+    bool column_known = false;  // unknown before the first move and after a draw in the last column
+    std::string pending;        // bytes for the host, written at the end of each service
 };
 
 // What the BIOS video services tell the view; each does nothing unless stdout is a terminal.

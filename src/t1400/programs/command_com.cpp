@@ -7,8 +7,8 @@
 
 #include "t1400/dos/arena.h"
 #include "t1400/dos/dos_vars.h"
-#include "t1400/dos/environment.h"
 #include "t1400/dos/dta.h"
+#include "t1400/dos/environment.h"
 #include "t1400/dos/errors.h"
 #include "t1400/dos/psp.h"
 #include "t1400/drives/directory.h"
@@ -82,7 +82,8 @@ std::string current_directory(shell& s) {
     r.dx = 0;
     r.si = path_buffer;
     dos(s, r);
-    return std::string(1, drive_letter(s)) + ":\\" + (r.carry_set() ? "" : read_asciiz(s.p.m.mem, s.p.psp, path_buffer, 64));
+    return std::string(1, drive_letter(s)) + ":\\" +
+           (r.carry_set() ? "" : read_asciiz(s.p.m.mem, s.p.psp, path_buffer, 64));
 }
 
 // The environment: the strings of the shell's block at PSP:2Ch, and what follows them.
@@ -127,7 +128,8 @@ std::string variable(shell& s, const std::string& name) {
 
 void set_variable(shell& s, const std::string& name, const std::string& value) {
     environment_block env = read_environment(s);
-    std::erase_if(env.strings, [&](const std::string& text) { return upper(text.substr(0, name.size() + 1)) == name + "="; });
+    std::erase_if(env.strings,
+                  [&](const std::string& text) { return upper(text.substr(0, name.size() + 1)) == name + "="; });
     if (!value.empty()) env.strings.push_back(name + "=" + value);
     if (!write_environment(s, env)) say(s, "Out of environment space\r\n");
 }
@@ -223,15 +225,18 @@ std::string dir_line(shell& s) {
     const bool directory = found_a_directory(s);
     const std::uint16_t time = mem.read16(psp, static_cast<offset_t>(dta_buffer + dta::time));
     const std::uint16_t date = mem.read16(psp, static_cast<offset_t>(dta_buffer + dta::date));
-    const std::uint32_t size = mem.read16(psp, static_cast<offset_t>(dta_buffer + dta::size)) |
-                               (std::uint32_t{mem.read16(psp, static_cast<offset_t>(dta_buffer + dta::size + 2))} << 16);
+    const std::uint32_t size =
+        mem.read16(psp, static_cast<offset_t>(dta_buffer + dta::size)) |
+        (std::uint32_t{mem.read16(psp, static_cast<offset_t>(dta_buffer + dta::size + 2))} << 16);
     char size_text[16];
-    if (directory) std::snprintf(size_text, sizeof size_text, "%-9s", "<DIR>");
-    else std::snprintf(size_text, sizeof size_text, "%9lu", static_cast<unsigned long>(size));
+    if (directory)
+        std::snprintf(size_text, sizeof size_text, "%-9s", "<DIR>");
+    else
+        std::snprintf(size_text, sizeof size_text, "%9lu", static_cast<unsigned long>(size));
     const unsigned hour = time >> 11;
     char line[96];
-    std::snprintf(line, sizeof line, "%-8s %-3s %s  %2u-%02u-%02u  %2u:%02u%c\r\n", name.c_str(), extension.c_str(), size_text,
-                  (date >> 5) & 0x0F, date & 0x1F, ((date >> 9) + 80) % 100, hour % 12 == 0 ? 12 : hour % 12,
+    std::snprintf(line, sizeof line, "%-8s %-3s %s  %2u-%02u-%02u  %2u:%02u%c\r\n", name.c_str(), extension.c_str(),
+                  size_text, (date >> 5) & 0x0F, date & 0x1F, ((date >> 9) + 80) % 100, hour % 12 == 0 ? 12 : hour % 12,
                   (time >> 5) & 0x3F, hour < 12 ? 'a' : 'p');
     return line;
 }
@@ -255,16 +260,19 @@ std::string searched_directory(shell& s, const std::string& pattern) {
 void command_dir(shell& s, const std::string& argument) {
     std::string pattern = argument.empty() ? "*.*" : argument;
     if (pattern.find_first_of("*?") == std::string::npos) {
-        if (pattern.back() == '\\' || pattern.back() == ':') pattern += "*.*";
+        if (pattern.back() == '\\' || pattern.back() == ':')
+            pattern += "*.*";
         else if (find(s, pattern, attribute::directory, true) && found_a_directory(s))
             pattern += "\\*.*";
-        else if (pattern.find('.') == std::string::npos) pattern += ".*";
+        else if (pattern.find('.') == std::string::npos)
+            pattern += ".*";
     }
     const std::string directory = searched_directory(s, pattern);
     say(s, "\r\n Volume in drive " + directory.substr(0, 1) + " has no label\r\n");
     say(s, " Directory of  " + directory + "\r\n\r\n");
     unsigned files = 0;
-    for (bool more = find(s, pattern, attribute::directory, true); more; more = find(s, pattern, attribute::directory, false)) {
+    for (bool more = find(s, pattern, attribute::directory, true); more;
+         more = find(s, pattern, attribute::directory, false)) {
         say(s, dir_line(s));
         ++files;
     }
@@ -272,7 +280,8 @@ void command_dir(shell& s, const std::string& argument) {
     cpu_regs space = call(s, 0x3600);
     space.set_dl(static_cast<std::uint8_t>(directory.front() - 'A' + 1));
     dos(s, space);
-    const unsigned long free_bytes = space.carry_set() || space.ax == 0xFFFF ? 0 : static_cast<unsigned long>(space.ax) * space.bx * space.cx;
+    const unsigned long free_bytes =
+        space.carry_set() || space.ax == 0xFFFF ? 0 : static_cast<unsigned long>(space.ax) * space.bx * space.cx;
     char line[64];
     std::snprintf(line, sizeof line, "%9u File(s) %9lu bytes free\r\n", files, free_bytes);
     say(s, line);
@@ -296,14 +305,15 @@ std::string find_program(shell& s, const std::string& word) {
             at = end + 1;
         }
     }
-    const std::vector<std::string> names = has_extension(word) ? std::vector<std::string>{word}
-                                                               : std::vector<std::string>{word + ".COM", word + ".EXE"};
+    const std::vector<std::string> names =
+        has_extension(word) ? std::vector<std::string>{word} : std::vector<std::string>{word + ".COM", word + ".EXE"};
     for (const std::string& directory : directories)
         for (const std::string& name : names)
             if (find(s, directory + name, attribute::read_only | attribute::hidden | attribute::system, true)) {
-                const std::string full = directory.empty() && word.find_first_of("\\/:") == std::string::npos
-                                             ? current_directory(s) + (current_directory(s).back() == '\\' ? "" : "\\") + name
-                                             : directory + name;
+                const std::string full =
+                    directory.empty() && word.find_first_of("\\/:") == std::string::npos
+                        ? current_directory(s) + (current_directory(s).back() == '\\' ? "" : "\\") + name
+                        : directory + name;
                 return upper(full);
             }
     return {};
@@ -314,7 +324,8 @@ void run_external(shell& s, const std::string& word, const std::string& tail) {
     if (program.empty()) return say(s, "Bad command or file name\r\n");
     std::uint16_t error = 0;
     if (exec_from_shell(s.p.m, program, tail, &error) >= 0) return;
-    say(s, error == dos_error::not_enough_memory ? "Program too big to fit in memory\r\n" : "Bad command or file name\r\n");
+    say(s, error == dos_error::not_enough_memory ? "Program too big to fit in memory\r\n"
+                                                 : "Bad command or file name\r\n");
 }
 
 std::string prompt(shell& s) {
@@ -327,15 +338,32 @@ std::string prompt(shell& s) {
             continue;
         }
         switch (static_cast<char>(std::toupper(static_cast<unsigned char>(format[++i])))) {
-        case 'P': text += current_directory(s); break;
-        case 'G': text += '>'; break;
-        case 'L': text += '<'; break;
-        case 'B': text += '|'; break;
-        case 'Q': text += '='; break;
-        case 'N': text += drive_letter(s); break;
-        case '_': text += "\r\n"; break;
-        case '$': text += '$'; break;
-        default: break;
+            case 'P':
+                text += current_directory(s);
+                break;
+            case 'G':
+                text += '>';
+                break;
+            case 'L':
+                text += '<';
+                break;
+            case 'B':
+                text += '|';
+                break;
+            case 'Q':
+                text += '=';
+                break;
+            case 'N':
+                text += drive_letter(s);
+                break;
+            case '_':
+                text += "\r\n";
+                break;
+            case '$':
+                text += '$';
+                break;
+            default:
+                break;
         }
     }
     return text;
@@ -367,10 +395,14 @@ void run_line(shell& s, const std::string& line) {
     } else if (command == "VER") {
         say(s, "\r\nMS-DOS Version 3.30\r\n\r\n");
     } else if (command == "ECHO") {
-        if (argument.empty()) say(s, std::string("ECHO is ") + (s.echo ? "on" : "off") + "\r\n");
-        else if (upper(argument) == "ON") s.echo = true;
-        else if (upper(argument) == "OFF") s.echo = false;
-        else say(s, rest.substr(1) + "\r\n");
+        if (argument.empty())
+            say(s, std::string("ECHO is ") + (s.echo ? "on" : "off") + "\r\n");
+        else if (upper(argument) == "ON")
+            s.echo = true;
+        else if (upper(argument) == "OFF")
+            s.echo = false;
+        else
+            say(s, rest.substr(1) + "\r\n");
     } else if (command == "TYPE") {
         command_type(s, argument);
     } else if (command == "EXIT") {

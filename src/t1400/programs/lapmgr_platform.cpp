@@ -13,10 +13,18 @@ struct platform {
     t1400::native_process& process;
 };
 
-std::uint8_t peek_byte(platform& p, std::uint16_t segment, std::uint16_t offset) { return p.process.m.mem.read8(segment, offset); }
-std::uint16_t peek_word(platform& p, std::uint16_t segment, std::uint16_t offset) { return p.process.m.mem.read16(segment, offset); }
-void poke_byte(platform& p, std::uint16_t segment, std::uint16_t offset, std::uint8_t value) { p.process.m.mem.write8(segment, offset, value); }
-void poke_word(platform& p, std::uint16_t segment, std::uint16_t offset, std::uint16_t value) { p.process.m.mem.write16(segment, offset, value); }
+std::uint8_t peek_byte(platform& p, std::uint16_t segment, std::uint16_t offset) {
+    return p.process.m.mem.read8(segment, offset);
+}
+std::uint16_t peek_word(platform& p, std::uint16_t segment, std::uint16_t offset) {
+    return p.process.m.mem.read16(segment, offset);
+}
+void poke_byte(platform& p, std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
+    p.process.m.mem.write8(segment, offset, value);
+}
+void poke_word(platform& p, std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
+    p.process.m.mem.write16(segment, offset, value);
+}
 
 namespace {
 void interrupt(platform& p, std::uint8_t vector, interrupt_regs& in, bool use_segments) {

@@ -44,15 +44,15 @@ std::vector<std::uint8_t> native_executable(const native_program& program) {
     file[1] = 'Z';
     put16(file, 0x02, static_cast<std::uint16_t>(total % 512));
     put16(file, 0x04, static_cast<std::uint16_t>((total + 511) / 512));
-    put16(file, 0x06, 0);                                 // relocations
-    put16(file, 0x08, mz_header_bytes / 16);              // header paragraphs
-    put16(file, 0x0A, program.data_paragraphs);           // minalloc: the data segment
-    put16(file, 0x0C, 0xFFFF);                            // maxalloc: all it can get, as C programs ask
-    put16(file, 0x0E, program.code_paragraphs);           // SS: the data segment
+    put16(file, 0x06, 0);                                                // relocations
+    put16(file, 0x08, mz_header_bytes / 16);                             // header paragraphs
+    put16(file, 0x0A, program.data_paragraphs);                          // minalloc: the data segment
+    put16(file, 0x0C, 0xFFFF);                                           // maxalloc: all it can get, as C programs ask
+    put16(file, 0x0E, program.code_paragraphs);                          // SS: the data segment
     put16(file, 0x10, static_cast<std::uint16_t>(program.heap_offset));  // SP: the stack ends where the heap starts
-    put16(file, 0x14, 0);                                 // IP
-    put16(file, 0x16, 0);                                 // CS
-    put16(file, 0x18, 0x1C);                              // relocation table offset
+    put16(file, 0x14, 0);                                                // IP
+    put16(file, 0x16, 0);                                                // CS
+    put16(file, 0x18, 0x1C);                                             // relocation table offset
     file.insert(file.end(), code.begin(), code.end());
     return file;
 }
@@ -61,7 +61,8 @@ const native_program* native_program_at(const machine& m, segment_t cs, offset_t
     for (std::size_t i = 0; i < sizeof exit_at_once; ++i)
         if (m.mem.read8(cs, static_cast<offset_t>(ip + i)) != exit_at_once[i]) return nullptr;
     for (std::size_t i = 0; i + 1 < sizeof signature; ++i)
-        if (m.mem.read8(cs, static_cast<offset_t>(ip + sizeof exit_at_once + i)) != static_cast<std::uint8_t>(signature[i]))
+        if (m.mem.read8(cs, static_cast<offset_t>(ip + sizeof exit_at_once + i)) !=
+            static_cast<std::uint8_t>(signature[i]))
             return nullptr;
     const std::string name = read_asciiz(m.mem, cs, static_cast<offset_t>(ip + name_at), 16);
     for (const native_program* program : m.native_programs)

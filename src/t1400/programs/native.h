@@ -16,11 +16,11 @@ struct machine;
 struct native_process;
 
 struct native_program {
-    std::string name;                  // "LAPMGR" or "COMMAND": the file name without extension
-    bool exe = true;                   // .EXE with an MZ header, else .COM
-    std::uint16_t code_paragraphs = 0; // size of the code behind the PSP
-    std::uint16_t data_paragraphs = 0; // data segment: data, stack, near heap
-    std::uint16_t heap_offset = 0;     // the near heap's place inside the data segment
+    std::string name;                   // "LAPMGR" or "COMMAND": the file name without extension
+    bool exe = true;                    // .EXE with an MZ header, else .COM
+    std::uint16_t code_paragraphs = 0;  // size of the code behind the PSP
+    std::uint16_t data_paragraphs = 0;  // data segment: data, stack, near heap
+    std::uint16_t heap_offset = 0;      // the near heap's place inside the data segment
     void (*entry)(native_process&) = nullptr;
 };
 

@@ -13,7 +13,8 @@ namespace {
 std::string tail_from_psp(const machine& m, segment_t psp) {
     std::string tail;
     const std::uint8_t length = std::min<std::uint8_t>(m.mem.read8(psp, psp::tail), 127);
-    for (offset_t i = 0; i < length; ++i) tail.push_back(static_cast<char>(m.mem.read8(psp, static_cast<offset_t>(psp::tail + 1 + i))));
+    for (offset_t i = 0; i < length; ++i)
+        tail.push_back(static_cast<char>(m.mem.read8(psp, static_cast<offset_t>(psp::tail + 1 + i))));
     return tail;
 }
 
