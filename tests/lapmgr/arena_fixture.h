@@ -13,8 +13,7 @@ namespace lapmgr_test {
 
 using t1400::segment_t;
 
-inline void write_mcb(t1400::memory& mem, segment_t at, char type, std::uint16_t owner,
-                      std::uint16_t size) {
+inline void write_mcb(t1400::memory& mem, segment_t at, char type, std::uint16_t owner, std::uint16_t size) {
     mem.write8(at, 0, static_cast<std::uint8_t>(type));
     mem.write16(at, 1, owner);
     mem.write16(at, 3, size);
@@ -22,15 +21,14 @@ inline void write_mcb(t1400::memory& mem, segment_t at, char type, std::uint16_t
 
 // A PSP as far as the memory map reads it. `tail_length` is the byte at 80h; `tail_bytes`
 // follow it from 81h as given (a well-formed tail ends in a carriage return).
-inline void write_psp(t1400::memory& mem, segment_t psp, segment_t environment,
-                      std::uint8_t tail_length, std::string_view tail_bytes) {
+inline void write_psp(t1400::memory& mem, segment_t psp, segment_t environment, std::uint8_t tail_length,
+                      std::string_view tail_bytes) {
     mem.write16(psp, t1400::psp::environment, environment);
     mem.write8(psp, t1400::psp::tail, tail_length);
     t1400::write_text(mem, psp, t1400::psp::tail + 1, tail_bytes);
 }
 
-inline void write_psp(t1400::memory& mem, segment_t psp, segment_t environment,
-                      std::string_view tail) {
+inline void write_psp(t1400::memory& mem, segment_t psp, segment_t environment, std::string_view tail) {
     write_psp(mem, psp, environment, static_cast<std::uint8_t>(tail.size()), tail);
     mem.write8(psp, static_cast<std::uint16_t>(t1400::psp::tail + 1 + tail.size()), '\r');
 }
@@ -45,15 +43,13 @@ inline void write_environment(t1400::memory& mem, segment_t environment, std::st
     t1400::write_asciiz(mem, environment, static_cast<std::uint16_t>(count_word + 2), program_path);
 }
 
-inline void set_vector(t1400::memory& mem, std::uint8_t vector, segment_t segment,
-                       std::uint16_t offset) {
+inline void set_vector(t1400::memory& mem, std::uint8_t vector, segment_t segment, std::uint16_t offset) {
     mem.write16(0, static_cast<std::uint16_t>(vector * 4), offset);
     mem.write16(0, static_cast<std::uint16_t>(vector * 4 + 2), segment);
 }
 
 // A JMP FAR at segment:offset to the handler that `vector` has now.
-inline void write_jump_to_handler(t1400::memory& mem, std::uint8_t vector, segment_t segment,
-                                  std::uint16_t offset) {
+inline void write_jump_to_handler(t1400::memory& mem, std::uint8_t vector, segment_t segment, std::uint16_t offset) {
     const std::uint16_t old_offset = mem.read16(0, static_cast<std::uint16_t>(vector * 4));
     const std::uint16_t old_segment = mem.read16(0, static_cast<std::uint16_t>(vector * 4 + 2));
     mem.write8(segment, offset, 0xEA);
@@ -63,8 +59,7 @@ inline void write_jump_to_handler(t1400::memory& mem, std::uint8_t vector, segme
 
 // Hooks `vector` the way a resident program does: its new handler at segment:offset jumps on
 // to the handler the vector had, so calls through it still reach DOS or the BIOS.
-inline void hook_vector(t1400::memory& mem, std::uint8_t vector, segment_t segment,
-                        std::uint16_t offset) {
+inline void hook_vector(t1400::memory& mem, std::uint8_t vector, segment_t segment, std::uint16_t offset) {
     write_jump_to_handler(mem, vector, segment, offset);
     set_vector(mem, vector, segment, offset);
 }

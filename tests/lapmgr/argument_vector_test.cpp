@@ -21,22 +21,17 @@ TEST_P(split_command_tail_test, gives_own_path_then_the_words) {
     EXPECT_EQ(lapmgr::split_command_tail("A:\\LAPMGR.EXE", c.tail), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    tails, split_command_tail_test,
-    testing::Values(
-        split_case{"", {}},
-        split_case{" \t  ", {}},
-        split_case{" map", {"map"}},
-        split_case{"\tLOAD  prog\t a  b ", {"LOAD", "prog", "a", "b"}},
-        split_case{" \"two words\" x", {"two words", "x"}},
-        split_case{" \"\" x", {"", "x"}},
-        split_case{" a\"b c\"d", {"ab cd"}},
-        split_case{" \\\"quoted\\\"", {"\"quoted\""}},
-        split_case{" \"say \\\"hi\\\" now\"", {"say \"hi\" now"}},
-        split_case{" C:\\TSR\\KEEP.COM a\\", {"C:\\TSR\\KEEP.COM", "a\\"}},
-        split_case{" \"open to the end  ", {"open to the end  "}},
-        split_case{" \"tab\tinside\"", {"tab\tinside"}},
-        split_case{" m\x84p", {"m\x84p"}}));
+INSTANTIATE_TEST_SUITE_P(tails, split_command_tail_test,
+                         testing::Values(split_case{"", {}}, split_case{" \t  ", {}}, split_case{" map", {"map"}},
+                                         split_case{"\tLOAD  prog\t a  b ", {"LOAD", "prog", "a", "b"}},
+                                         split_case{" \"two words\" x", {"two words", "x"}},
+                                         split_case{" \"\" x", {"", "x"}}, split_case{" a\"b c\"d", {"ab cd"}},
+                                         split_case{" \\\"quoted\\\"", {"\"quoted\""}},
+                                         split_case{" \"say \\\"hi\\\" now\"", {"say \"hi\" now"}},
+                                         split_case{" C:\\TSR\\KEEP.COM a\\", {"C:\\TSR\\KEEP.COM", "a\\"}},
+                                         split_case{" \"open to the end  ", {"open to the end  "}},
+                                         split_case{" \"tab\tinside\"", {"tab\tinside"}},
+                                         split_case{" m\x84p", {"m\x84p"}}));
 
 TEST(argument_pointers, point_into_the_words_and_end_with_null) {
     std::vector<std::string> words{"A:\\LAPMGR.EXE", "map"};

@@ -32,10 +32,8 @@ TEST_P(backlight_test, writes_the_byte_of_the_command) {
 }
 
 INSTANTIATE_TEST_SUITE_P(commands, backlight_test,
-                         testing::Values(backlight_case{0x06, "BLON", 0x0E},
-                                         backlight_case{0x0E, "BLON", 0x0E},
-                                         backlight_case{0x0E, "BLOFF", 0x06},
-                                         backlight_case{0x06, "BLOFF", 0x06},
+                         testing::Values(backlight_case{0x06, "BLON", 0x0E}, backlight_case{0x0E, "BLON", 0x0E},
+                                         backlight_case{0x0E, "BLOFF", 0x06}, backlight_case{0x06, "BLOFF", 0x06},
                                          backlight_case{0x00, "blon", 0x0E}));
 
 }  // namespace

@@ -42,31 +42,23 @@ TEST_P(dispatch_test, runs_the_command_of_the_word) {
 
 INSTANTIATE_TEST_SUITE_P(
     words, dispatch_test,
-    testing::Values(
-        dispatch_case{{"map"}, {"MAP"}},
-        dispatch_case{{"Map"}, {"MAP"}},
-        dispatch_case{{"int_table"}, {"INT_TABLE"}},
-        dispatch_case{{"errmsg"}, {"ERRMSG"}},
-        dispatch_case{{"ShutUp"}, {"SHUTUP"}},
-        dispatch_case{{"bLoFf"}, {"BLOFF"}},
-        dispatch_case{{"load_and_init"}, {"LOAD_AND_INIT"}},
-        dispatch_case{{"ERRMSG", "extra", "words"}, {"ERRMSG"}},
-        dispatch_case{{"MA"}, {}},
-        dispatch_case{{"MAPS"}, {}},
-        dispatch_case{{"LOAD_AND"}, {}},
-        dispatch_case{{"INT-TABLE"}, {}},
-        dispatch_case{{" MAP"}, {}},
-        dispatch_case{{""}, {}},
-        dispatch_case{{"m\x84p"}, {}},
-        dispatch_case{{"\x8E" "ap"}, {}},
-        dispatch_case{{"HELP", "MAP"}, {}}));
+    testing::Values(dispatch_case{{"map"}, {"MAP"}}, dispatch_case{{"Map"}, {"MAP"}},
+                    dispatch_case{{"int_table"}, {"INT_TABLE"}}, dispatch_case{{"errmsg"}, {"ERRMSG"}},
+                    dispatch_case{{"ShutUp"}, {"SHUTUP"}}, dispatch_case{{"bLoFf"}, {"BLOFF"}},
+                    dispatch_case{{"load_and_init"}, {"LOAD_AND_INIT"}},
+                    dispatch_case{{"ERRMSG", "extra", "words"}, {"ERRMSG"}}, dispatch_case{{"MA"}, {}},
+                    dispatch_case{{"MAPS"}, {}}, dispatch_case{{"LOAD_AND"}, {}}, dispatch_case{{"INT-TABLE"}, {}},
+                    dispatch_case{{" MAP"}, {}}, dispatch_case{{""}, {}}, dispatch_case{{"m\x84p"}, {}},
+                    dispatch_case{{"\x8E"
+                                   "ap"},
+                                  {}},
+                    dispatch_case{{"HELP", "MAP"}, {}}));
 
 // Only the command word is upper-cased: the program word and its parameters reach the program
 // as typed.
 TEST(dispatch, hands_the_program_and_its_parameters_on_unchanged) {
     auto laptop = booted_laptop();
-    const auto result =
-        run_lapmgr(*laptop.machine, {"load", "a:\\samples\\echotail.com", "Mixed", "cAsE"});
+    const auto result = run_lapmgr(*laptop.machine, {"load", "a:\\samples\\echotail.com", "Mixed", "cAsE"});
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.out, test_support::banner() + " Mixed cAsE\r\n");
 }

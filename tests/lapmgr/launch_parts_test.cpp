@@ -30,15 +30,14 @@ TEST_P(split_program_name_test, takes_the_name_apart) {
     EXPECT_EQ(parts.extension, expected.extension);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    names, split_program_name_test,
-    testing::Values(split_case{"prog", {0, "", "prog", ""}},
-                    split_case{"a:prog", {'A', "", "prog", ""}},
-                    split_case{"C:\\TOOLS\\PROG.EXE", {'C', "\\TOOLS\\", "PROG", ".EXE"}},
-                    split_case{"sub/dir\\x.y.com", {0, "sub/dir\\", "x.y", ".com"}},
-                    split_case{"\\TOOLS\\", {0, "\\TOOLS\\", "", ""}},
-                    split_case{"..\\PROG.", {0, "..\\", "PROG", "."}},
-                    split_case{"1:PROG", {0, "", "1:PROG", ""}}));
+INSTANTIATE_TEST_SUITE_P(names, split_program_name_test,
+                         testing::Values(split_case{"prog", {0, "", "prog", ""}},
+                                         split_case{"a:prog", {'A', "", "prog", ""}},
+                                         split_case{"C:\\TOOLS\\PROG.EXE", {'C', "\\TOOLS\\", "PROG", ".EXE"}},
+                                         split_case{"sub/dir\\x.y.com", {0, "sub/dir\\", "x.y", ".com"}},
+                                         split_case{"\\TOOLS\\", {0, "\\TOOLS\\", "", ""}},
+                                         split_case{"..\\PROG.", {0, "..\\", "PROG", "."}},
+                                         split_case{"1:PROG", {0, "", "1:PROG", ""}}));
 
 std::string tail_of(std::vector<std::string> words) {
     std::vector<char*> args = lapmgr::argument_pointers(words);
@@ -51,9 +50,7 @@ TEST(command_tail_text, holds_each_parameter_after_one_blank) {
     EXPECT_EQ(lapmgr::command_tail_text(nullptr), "");
 }
 
-TEST(command_tail_text, stops_at_the_first_empty_parameter) {
-    EXPECT_EQ(tail_of({"PROG", "A", "", "B"}), " A");
-}
+TEST(command_tail_text, stops_at_the_first_empty_parameter) { EXPECT_EQ(tail_of({"PROG", "A", "", "B"}), " A"); }
 
 TEST(command_tail_text, stops_at_the_word_that_would_pass_126_bytes) {
     const std::string fits(125, 'x');  // with its blank: 126 bytes
@@ -71,8 +68,8 @@ TEST(environment_block, copies_the_strings_then_count_word_and_path) {
 }
 
 TEST(environment_block, stays_below_8192_bytes) {
-    const std::string path = "C:\\P.COM";                // block = strings + 1 + 2 + 8 + 1
-    const std::string largest(8191 - 12 - 1, 'x');       // one string of this length and its zero
+    const std::string path = "C:\\P.COM";           // block = strings + 1 + 2 + 8 + 1
+    const std::string largest(8191 - 12 - 1, 'x');  // one string of this length and its zero
     EXPECT_EQ(lapmgr::environment_block(largest + '\0', path)->size(), 8191U);
     EXPECT_FALSE(lapmgr::environment_block(largest + "x" + '\0', path));
 }

@@ -67,23 +67,47 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         search_case{"bare_name_before_com", {{"\\PROG.COM"}, {"\\PROG"}}, "", "", "PROG", "A:\\PROG"},
         search_case{"com_before_exe", {{"\\PROG.EXE"}, {"\\PROG.COM"}}, "", "", "prog", "A:\\PROG.COM"},
-        search_case{"current_directory_before_path", {{"\\BIN\\PROG.COM"}, {"\\WORK\\PROG.EXE"}}, "WORK",
-                    "A:\\BIN", "PROG", "A:\\WORK\\PROG.EXE"},
-        search_case{"path_in_order", {{"\\TOOLS\\PROG.COM"}, {"\\BIN\\PROG.EXE"}}, "", "A:\\NONE;\\BIN;A:\\TOOLS",
-                    "PROG", "A:\\BIN\\PROG.EXE"},
-        search_case{"extension_only_as_typed", {{"\\PROG"}, {"\\BIN\\PROG.EXE"}}, "", "A:\\BIN", "PROG.EXE",
+        search_case{"current_directory_before_path",
+                    {{"\\BIN\\PROG.COM"}, {"\\WORK\\PROG.EXE"}},
+                    "WORK",
+                    "A:\\BIN",
+                    "PROG",
+                    "A:\\WORK\\PROG.EXE"},
+        search_case{"path_in_order",
+                    {{"\\TOOLS\\PROG.COM"}, {"\\BIN\\PROG.EXE"}},
+                    "",
+                    "A:\\NONE;\\BIN;A:\\TOOLS",
+                    "PROG",
                     "A:\\BIN\\PROG.EXE"},
-        search_case{"directory_part_only", {{"\\TOOLS\\PROG.EXE"}, {"\\BIN\\PROG"}}, "", "A:\\BIN", "\\TOOLS\\PROG",
+        search_case{"extension_only_as_typed",
+                    {{"\\PROG"}, {"\\BIN\\PROG.EXE"}},
+                    "",
+                    "A:\\BIN",
+                    "PROG.EXE",
+                    "A:\\BIN\\PROG.EXE"},
+        search_case{"directory_part_only",
+                    {{"\\TOOLS\\PROG.EXE"}, {"\\BIN\\PROG"}},
+                    "",
+                    "A:\\BIN",
+                    "\\TOOLS\\PROG",
                     "A:\\TOOLS\\PROG.EXE"},
         search_case{"directory_part_stops_path", {{"\\BIN\\PROG.COM"}}, "", "A:\\BIN", "\\TOOLS\\PROG", ""},
-        search_case{"relative_directory_below_current", {{"\\WORK\\SUB\\PROG.COM"}}, "WORK", "", "sub\\prog",
+        search_case{"relative_directory_below_current",
+                    {{"\\WORK\\SUB\\PROG.COM"}},
+                    "WORK",
+                    "",
+                    "sub\\prog",
                     "A:\\WORK\\SUB\\PROG.COM"},
-        search_case{"typed_slashes_kept", {{"\\WORK\\SUB\\PROG.COM"}}, "WORK", "", "sub/prog",
-                    "A:\\WORK\\SUB/PROG.COM"},
-        search_case{"drive_alone_searches_its_current_directory_and_path", {{"\\BIN\\PROG.COM"}}, "WORK", "A:\\BIN",
-                    "a:prog", "A:\\BIN\\PROG.COM"},
-        search_case{"relative_path_element", {{"\\WORK\\BIN\\PROG.COM"}}, "WORK", "BIN", "PROG",
-                    "A:\\WORK\\BIN\\PROG.COM"},
+        search_case{
+            "typed_slashes_kept", {{"\\WORK\\SUB\\PROG.COM"}}, "WORK", "", "sub/prog", "A:\\WORK\\SUB/PROG.COM"},
+        search_case{"drive_alone_searches_its_current_directory_and_path",
+                    {{"\\BIN\\PROG.COM"}},
+                    "WORK",
+                    "A:\\BIN",
+                    "a:prog",
+                    "A:\\BIN\\PROG.COM"},
+        search_case{
+            "relative_path_element", {{"\\WORK\\BIN\\PROG.COM"}}, "WORK", "BIN", "PROG", "A:\\WORK\\BIN\\PROG.COM"},
         search_case{"hidden_system_file_found", {{"\\PROG.COM", hidden_system}}, "", "", "PROG", "A:\\PROG.COM"},
         search_case{"wildcard_never_found", {{"\\PROG.COM"}}, "", "", "PRO?", ""},
         search_case{"no_file_name", {{"\\PROG.COM"}}, "", "", "A:\\", ""}),
@@ -109,12 +133,11 @@ TEST_P(command_tail_test, reaches_the_program_after_the_banner) {
     EXPECT_EQ(result.out, test_support::banner() + GetParam().echoed + "\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    cases, command_tail_test,
-    testing::Values(tail_case{"none", {}, ""}, tail_case{"two", {"A", "b"}, " A b"},
-                    tail_case{"empty_parameter_ends_it", {"A", "", "B"}, " A"},
-                    tail_case{"quoted_blank_inside_a_word", {"x y", "z"}, " x y z"}),
-    [](const testing::TestParamInfo<tail_case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(cases, command_tail_test,
+                         testing::Values(tail_case{"none", {}, ""}, tail_case{"two", {"A", "b"}, " A b"},
+                                         tail_case{"empty_parameter_ends_it", {"A", "", "B"}, " A"},
+                                         tail_case{"quoted_blank_inside_a_word", {"x y", "z"}, " x y z"}),
+                         [](const testing::TestParamInfo<tail_case>& info) { return std::string(info.param.name); });
 
 // DOS copies drive, name and extension of the two FCBs into the PSP at 5Ch and 6Ch.
 TEST(file_control_blocks, hold_the_first_two_parameters_as_file_names) {
@@ -162,8 +185,7 @@ void expect_load_and_map(const std::vector<std::vector<std::string>>& commands, 
         seen += result.out;
     }
     seen += test_support::run_lapmgr(m, {"MAP"}).out;
-    test_support::expect_golden(lapmgr_test::output_and_memory(seen, m),
-                                "lapmgr/golden/load/" + golden + ".txt");
+    test_support::expect_golden(lapmgr_test::output_and_memory(seen, m), "lapmgr/golden/load/" + golden + ".txt");
 }
 
 TEST(complete_load, of_a_resident_exe) {

@@ -46,7 +46,8 @@ inline void place_at_top(t1400::machine& m, const std::vector<top_block>& blocks
     const t1400::segment_t free_block = t1400::arena_blocks(m.mem).blocks.back().segment;
     unsigned taken = 0;
     for (const top_block& block : blocks) taken += block.size + 1u;
-    write_mcb(m.mem, free_block, 'M', 0, static_cast<std::uint16_t>(t1400::layout::memory_top - free_block - 1 - taken));
+    write_mcb(m.mem, free_block, 'M', 0,
+              static_cast<std::uint16_t>(t1400::layout::memory_top - free_block - 1 - taken));
     auto at = static_cast<t1400::segment_t>(t1400::layout::memory_top - taken);
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         write_mcb(m.mem, at, i + 1 == blocks.size() ? 'Z' : 'M', blocks[i].owner, blocks[i].size);

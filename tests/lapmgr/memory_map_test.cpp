@@ -75,8 +75,7 @@ struct resident {
     program_block program;
 };
 
-resident write_resident(t1400::memory& mem, segment_t at, std::uint16_t environment_size,
-                        std::uint16_t program_size) {
+resident write_resident(t1400::memory& mem, segment_t at, std::uint16_t environment_size, std::uint16_t program_size) {
     const program_block program =
         write_program_block(mem, static_cast<segment_t>(at + environment_size + 1), program_size);
     write_mcb(mem, at, 'M', program.psp, environment_size);
@@ -103,9 +102,9 @@ void fifteen_hooked_vectors(t1400::memory& mem) {
 
 // A vector belongs to the block whose window holds the handler's paragraph plus one.
 void handlers_at_block_edges(t1400::memory& mem) {
-    write_mcb(mem, 0xDC00, 'M', 8, 0x10);  // A
-    write_mcb(mem, 0xDC11, 'M', 8, 0x10);  // B
-    write_mcb(mem, 0xDC22, 'M', 0, 0x10);  // C, free
+    write_mcb(mem, 0xDC00, 'M', 8, 0x10);                                                      // A
+    write_mcb(mem, 0xDC11, 'M', 8, 0x10);                                                      // B
+    write_mcb(mem, 0xDC22, 'M', 0, 0x10);                                                      // C, free
     write_mcb(mem, 0xDC33, 'Z', 8, static_cast<std::uint16_t>(upper_arena_end - 0xDC33 - 1));  // D
     set_vector(mem, 0x60, 0xDC10, 0x0000);  // A's last paragraph: on B's line
     set_vector(mem, 0x61, 0xDC21, 0x0005);  // B's last paragraph: C is free, on no line
@@ -148,8 +147,7 @@ void owners(t1400::memory& mem) {
     // The longest tail, and a path longer than the owner column can hold: both printed whole
     // (the path cut at 127 characters), pushing the rest of the line to the right.
     const program_block long_texts = write_program_block(mem, at, 0x30);
-    write_environment(mem, long_texts.behind_psp, "PROMPT=$p$g\0\0"sv,
-                      "C:\\" + std::string(150, 'D'));
+    write_environment(mem, long_texts.behind_psp, "PROMPT=$p$g\0\0"sv, "C:\\" + std::string(150, 'D'));
     write_psp(mem, long_texts.psp, long_texts.behind_psp, std::string(127, 't'));
 
     write_free_rest(mem, long_texts.next_mcb);
@@ -180,16 +178,14 @@ void damaged_size(t1400::memory& mem) {
     write_mcb(mem, 0xDC11, 'M', 0, 0x2400);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    fixtures, memory_map_fixture,
-    testing::Values(fixture_case{"fifteen_vectors", fifteen_hooked_vectors},
-                    fixture_case{"block_edges", handlers_at_block_edges},
-                    fixture_case{"owners", owners},
-                    fixture_case{"upper_empty", empty_upper_arena},
-                    fixture_case{"bridge", bridge_to_upper_arena},
-                    fixture_case{"damaged_type", damaged_type_byte},
-                    fixture_case{"damaged_size", damaged_size}),
-    [](const testing::TestParamInfo<fixture_case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(fixtures, memory_map_fixture,
+                         testing::Values(fixture_case{"fifteen_vectors", fifteen_hooked_vectors},
+                                         fixture_case{"block_edges", handlers_at_block_edges},
+                                         fixture_case{"owners", owners}, fixture_case{"upper_empty", empty_upper_arena},
+                                         fixture_case{"bridge", bridge_to_upper_arena},
+                                         fixture_case{"damaged_type", damaged_type_byte},
+                                         fixture_case{"damaged_size", damaged_size}),
+                         [](const testing::TestParamInfo<fixture_case>& info) { return std::string(info.param.name); });
 
 // DOS's list of lists moved to E000:0000 by a hook of function 52h: the first MCB's word is
 // just below it, at DFFF:000E, and names a one-block arena at E100h; E000:FFFE, where 16-bit
@@ -231,8 +227,7 @@ TEST(memory_map, stops_an_endless_chain) {
     const std::string upper = result.out.substr(result.out.find("Memory Map (Upper 128K)"));
     EXPECT_NE(upper.find(" EBFF       0 [ Free ]"), std::string::npos);
     EXPECT_EQ(upper.find(" EC00 "), std::string::npos);
-    const std::string end =
-        "  Memory chain damaged at EC00\r\n\r\n   Total available memory 0 bytes\r\n\r\n";
+    const std::string end = "  Memory chain damaged at EC00\r\n\r\n   Total available memory 0 bytes\r\n\r\n";
     EXPECT_TRUE(upper.ends_with(end)) << upper.substr(upper.size() - 200);
 }
 

@@ -32,8 +32,7 @@ TEST_P(fixed_screen_test, goes_to_standard_output) {
 TEST_P(fixed_screen_test, shows_on_the_display) {
     auto laptop = booted_laptop(true);
     run_lapmgr(*laptop.machine, GetParam().words);
-    expect_golden(test_support::screen_text(*laptop.machine),
-                  "lapmgr/golden/" + GetParam().golden + "_screen.txt");
+    expect_golden(test_support::screen_text(*laptop.machine), "lapmgr/golden/" + GetParam().golden + "_screen.txt");
 }
 
 // The usage screen for no command word; the banner alone for BLON, which prints nothing of its
@@ -41,8 +40,6 @@ TEST_P(fixed_screen_test, shows_on_the_display) {
 INSTANTIATE_TEST_SUITE_P(screens, fixed_screen_test,
                          testing::Values(screen_case{{}, "usage"}, screen_case{{"BLON"}, "banner"},
                                          screen_case{{"ERRMSG"}, "errmsg"}),
-                         [](const testing::TestParamInfo<screen_case>& info) {
-                             return info.param.golden;
-                         });
+                         [](const testing::TestParamInfo<screen_case>& info) { return info.param.golden; });
 
 }  // namespace

@@ -26,9 +26,7 @@ void show_named_arena(lapmgr::platform& p) {
     lapmgr::dos_exit(p, 0);
 }
 
-void arena_entry(t1400::native_process& process) {
-    t1400::run_with_platform(process, show_named_arena);
-}
+void arena_entry(t1400::native_process& process) { t1400::run_with_platform(process, show_named_arena); }
 
 const t1400::native_program arena_program{"ARENA", true, 0x0040, 0x0100, 0x0800, arena_entry};
 

@@ -21,8 +21,8 @@ struct standby_case {
 };
 
 void PrintTo(const standby_case& c, std::ostream* os) {
-    *os << "never " << c.behaviour.never << ", ignored " << c.behaviour.requests_ignored
-        << ", sleeps " << c.behaviour.sleep_seconds << " s";
+    *os << "never " << c.behaviour.never << ", ignored " << c.behaviour.requests_ignored << ", sleeps "
+        << c.behaviour.sleep_seconds << " s";
 }
 
 class standby_test : public testing::TestWithParam<standby_case> {};
@@ -40,14 +40,11 @@ const std::string five_tries_failed =
     "     LAPMGR Error : Unable to get computer to go into Standby Mode....\r\n\r\n"
     "Error code : 5\r\n\r\n";
 
-INSTANTIATE_TEST_SUITE_P(
-    machines, standby_test,
-    testing::Values(standby_case{{false, 0, 5}, " "},
-                    standby_case{{false, 0, 2}, " "},
-                    standby_case{{false, 2, 5}, "   "},
-                    standby_case{{false, 4, 5}, "     "},
-                    standby_case{{false, 5, 5}, five_tries_failed},
-                    standby_case{{true, 0, 5}, five_tries_failed}));
+INSTANTIATE_TEST_SUITE_P(machines, standby_test,
+                         testing::Values(standby_case{{false, 0, 5}, " "}, standby_case{{false, 0, 2}, " "},
+                                         standby_case{{false, 2, 5}, "   "}, standby_case{{false, 4, 5}, "     "},
+                                         standby_case{{false, 5, 5}, five_tries_failed},
+                                         standby_case{{true, 0, 5}, five_tries_failed}));
 
 // Each try copies the bytes the BIOS keeps onto the request bytes, whether or not it reacts.
 TEST(standby, copies_the_kept_bytes_onto_the_request_bytes) {
@@ -71,8 +68,7 @@ TEST(standby, failure_report_continues_the_row_of_the_tries) {
     auto laptop = booted_laptop(true);
     laptop.machine->settings.standby.never = true;
     run_lapmgr(*laptop.machine, {"SHUTUP"});
-    test_support::expect_golden(test_support::screen_text(*laptop.machine),
-                                "lapmgr/golden/standby_failed_screen.txt");
+    test_support::expect_golden(test_support::screen_text(*laptop.machine), "lapmgr/golden/standby_failed_screen.txt");
 }
 
 }  // namespace

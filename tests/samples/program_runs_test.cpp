@@ -79,7 +79,8 @@ step run(const std::string& path, const std::string& tail = "") {
 step timer_tick_at(std::uint32_t ticks) {
     return [=](laptop_run& run) {
         machine& m = *run.laptop.machine;
-        m.mem.write16(t1400::layout::bios_data_segment, t1400::layout::bda_timer_ticks, static_cast<std::uint16_t>(ticks));
+        m.mem.write16(t1400::layout::bios_data_segment, t1400::layout::bda_timer_ticks,
+                      static_cast<std::uint16_t>(ticks));
         m.mem.write16(t1400::layout::bios_data_segment, t1400::layout::bda_timer_ticks + 2,
                       static_cast<std::uint16_t>(ticks >> 16));
         t1400::cpu_regs regs;  // a stack in free memory, where the handler's pushes show nowhere
@@ -140,20 +141,21 @@ std::vector<scenario> scenarios() {
         {"clock", {run(samples + "CLOCK.COM"), timer_tick_at(ticks_at_12_34_56 - 1)}},
         {"keep27_twice", {run(samples + "KEEP27.COM"), run(samples + "KEEP27.COM")}},
         {"resexe_twice", {run(samples + "RESEXE.EXE"), run(samples + "RESEXE.EXE")}},
-        {"hook15", {run(samples + "HOOK15.COM"), vectors_now(), run(samples + "ECHOTAIL.COM", " still here"),
-                    run(fixtures + "EXECRC.COM", " " + fixtures + "EXIT5.COM"), run(fixtures + "INT20.COM")}},
+        {"hook15",
+         {run(samples + "HOOK15.COM"), vectors_now(), run(samples + "ECHOTAIL.COM", " still here"),
+          run(fixtures + "EXECRC.COM", " " + fixtures + "EXIT5.COM"), run(fixtures + "INT20.COM")}},
         {"growres", {run(samples + "GROWRES.COM")}},
         {"echotail", {run(samples + "ECHOTAIL.COM"), run(samples + "ECHOTAIL.COM", " two  blanks\tand a tab")}},
     };
 }
 
-class ProgramRuns : public testing::TestWithParam<scenario> {};
+class program_runs : public testing::TestWithParam<scenario> {};
 
-TEST_P(ProgramRuns, RecordMatchesTheGoldenFile) {
+TEST_P(program_runs, RecordMatchesTheGoldenFile) {
     test_support::expect_golden(record_of(GetParam()), "samples/golden/runs/" + GetParam().name + ".txt");
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, ProgramRuns, testing::ValuesIn(scenarios()),
+INSTANTIATE_TEST_SUITE_P(Scenarios, program_runs, testing::ValuesIn(scenarios()),
                          [](const testing::TestParamInfo<scenario>& info) { return info.param.name; });
 
 }  // namespace

@@ -58,9 +58,9 @@ struct mz_header {
 constexpr std::size_t formatted_header_bytes = 0x1C;
 
 mz_header read_mz_header(std::span<const unsigned char> bytes) {
-    mz_header h{word_at(bytes, 0x02), word_at(bytes, 0x04), word_at(bytes, 0x08), word_at(bytes, 0x0A),
-                word_at(bytes, 0x0C), word_at(bytes, 0x0E), word_at(bytes, 0x10), word_at(bytes, 0x14),
-                word_at(bytes, 0x16), {}};
+    mz_header h{
+        word_at(bytes, 0x02), word_at(bytes, 0x04), word_at(bytes, 0x08), word_at(bytes, 0x0A), word_at(bytes, 0x0C),
+        word_at(bytes, 0x0E), word_at(bytes, 0x10), word_at(bytes, 0x14), word_at(bytes, 0x16), {}};
     const std::uint16_t table = word_at(bytes, 0x18);
     for (std::uint16_t i = 0; i < word_at(bytes, 0x06); ++i)
         h.relocations.push_back({word_at(bytes, table + 4u * i), word_at(bytes, table + 4u * i + 2)});
@@ -84,14 +84,14 @@ std::string hex4(unsigned value) {
 }
 
 std::string describe(const program_file& file) {
-    std::string line = file.dos_name + std::string(13 - file.dos_name.size(), ' ') +
-                       std::to_string(file.bytes.size()) + " bytes";
+    std::string line =
+        file.dos_name + std::string(13 - file.dos_name.size(), ' ') + std::to_string(file.bytes.size()) + " bytes";
     if (!has_mz_signature(file.bytes)) return line + "\n";
     const mz_header h = read_mz_header(file.bytes);
     line += ", header " + std::to_string(h.header_paragraphs) + " paragraphs, " + std::to_string(h.pages) +
             " pages (last " + std::to_string(h.last_page_bytes) + " bytes), minalloc " + hex4(h.minalloc) +
-            ", maxalloc " + hex4(h.maxalloc) + ", SS:SP " + hex4(h.ss) + ":" + hex4(h.sp) + ", CS:IP " +
-            hex4(h.cs) + ":" + hex4(h.ip) + ", relocations";
+            ", maxalloc " + hex4(h.maxalloc) + ", SS:SP " + hex4(h.ss) + ":" + hex4(h.sp) + ", CS:IP " + hex4(h.cs) +
+            ":" + hex4(h.ip) + ", relocations";
     for (const relocation& r : h.relocations) line += " " + hex4(r.segment) + ":" + hex4(r.offset);
     return line + "\n";
 }
@@ -106,25 +106,26 @@ std::string describe_all(std::span<const Record> records) {
 // The fixture whose header claims more than its file holds, so that exec fails reading it.
 const std::string truncated_exe = "EXESHORT.EXE";
 
-TEST(SamplePrograms, ListingMatchesTheGoldenFile) {
+TEST(sample_programs, ListingMatchesTheGoldenFile) {
     test_support::expect_golden(describe_all(samples::sample_programs()), "samples/golden/sample_programs.txt");
 }
 
-TEST(FixturePrograms, ListingMatchesTheGoldenFile) {
+TEST(fixture_programs, ListingMatchesTheGoldenFile) {
     test_support::expect_golden(describe_all(fixtures::fixture_programs()), "samples/golden/fixture_programs.txt");
 }
 
-TEST(ProgramFiles, NamesAreUniqueUpperCaseEightDotThree) {
+TEST(program_files, NamesAreUniqueUpperCaseEightDotThree) {
     std::set<std::string> seen;
     for (const program_file& file : every_program_file()) {
         const std::size_t dot = file.dos_name.find('.');
         EXPECT_TRUE(dot >= 1 && dot <= 8 && file.dos_name.size() - dot - 1 == 3) << file.dos_name;
-        for (char c : file.dos_name) EXPECT_TRUE((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.') << file.dos_name;
+        for (char c : file.dos_name)
+            EXPECT_TRUE((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.') << file.dos_name;
         EXPECT_TRUE(seen.insert(file.dos_name).second) << file.dos_name << " twice";
     }
 }
 
-TEST(ProgramFiles, ExtensionMatchesWhatExecSees) {
+TEST(program_files, ExtensionMatchesWhatExecSees) {
     // Exec looks only at the signature; a .COM that began with "MZ" would load as an .EXE.
     for (const program_file& file : every_program_file()) {
         ASSERT_TRUE(has_extension(file.dos_name, ".COM") || has_extension(file.dos_name, ".EXE")) << file.dos_name;
@@ -133,7 +134,7 @@ TEST(ProgramFiles, ExtensionMatchesWhatExecSees) {
     }
 }
 
-TEST(ExePrograms, PageFieldsGiveTheFileSize) {
+TEST(exe_programs, PageFieldsGiveTheFileSize) {
     for (const program_file& file : every_program_file()) {
         if (!has_mz_signature(file.bytes)) continue;
         const mz_header h = read_mz_header(file.bytes);
@@ -146,7 +147,7 @@ TEST(ExePrograms, PageFieldsGiveTheFileSize) {
     }
 }
 
-TEST(ExePrograms, RelocationsPatchSegmentOperandsInsideTheImage) {
+TEST(exe_programs, RelocationsPatchSegmentOperandsInsideTheImage) {
     for (const program_file& file : every_program_file()) {
         if (!has_mz_signature(file.bytes)) continue;
         const mz_header h = read_mz_header(file.bytes);
@@ -163,7 +164,7 @@ TEST(ExePrograms, RelocationsPatchSegmentOperandsInsideTheImage) {
     }
 }
 
-TEST(ExePrograms, EntryPointAndStackLieInTheLoadedProgram) {
+TEST(exe_programs, EntryPointAndStackLieInTheLoadedProgram) {
     for (const program_file& file : every_program_file()) {
         if (!has_mz_signature(file.bytes) || file.dos_name == truncated_exe) continue;
         const mz_header h = read_mz_header(file.bytes);

@@ -32,8 +32,7 @@ void expect_golden(const std::string& actual, const std::string& relative_path) 
         std::ofstream(path, std::ios::binary) << actual;
         return;
     }
-    ASSERT_TRUE(std::filesystem::exists(path)) << "missing golden file " << path
-                                               << " (UPDATE_GOLDEN=1 writes it)";
+    ASSERT_TRUE(std::filesystem::exists(path)) << "missing golden file " << path << " (UPDATE_GOLDEN=1 writes it)";
     EXPECT_EQ(read_file(path.string()), actual) << "output differs from " << path;
 }
 

@@ -18,7 +18,7 @@ struct test_laptop {
 test_laptop booted_laptop(bool terminal = false);
 
 struct lapmgr_result {
-    std::string out;     // what this run wrote to standard output
+    std::string out;  // what this run wrote to standard output
     int exit_code = -1;
 };
 

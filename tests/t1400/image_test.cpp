@@ -47,7 +47,8 @@ void expect_same_state(const t1400::machine& expected, const t1400::machine& act
 
 std::set<std::string> names_in(const std::filesystem::path& folder) {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
     return names;
 }
 
@@ -72,7 +73,7 @@ std::string with_folder_shown_as_tmp(std::string line, const std::string& folder
     return line;
 }
 
-TEST(MachineImage, RoundTripKeepsMemoryAndTheStateOutsideIt) {
+TEST(machine_image, RoundTripKeepsMemoryAndTheStateOutsideIt) {
     test_support::temp_folder folder;
     t1400::machine saved;
     give_distinct_state(saved);
@@ -83,7 +84,7 @@ TEST(MachineImage, RoundTripKeepsMemoryAndTheStateOutsideIt) {
     expect_same_state(saved, loaded);
 }
 
-TEST(MachineImage, RawMemorySitsAtItsDocumentedOffset) {
+TEST(machine_image, RawMemorySitsAtItsDocumentedOffset) {
     test_support::temp_folder folder;
     t1400::machine m;
     give_distinct_state(m);
@@ -96,7 +97,7 @@ TEST(MachineImage, RawMemorySitsAtItsDocumentedOffset) {
 }
 
 // The header and checksum bytes of a known machine, so that a change of layout shows.
-TEST(MachineImage, HeaderAndChecksumBytes) {
+TEST(machine_image, HeaderAndChecksumBytes) {
     test_support::temp_folder folder;
     t1400::machine m;
     m.mem.raw()[0x00000] = 0x12;
@@ -113,7 +114,7 @@ TEST(MachineImage, HeaderAndChecksumBytes) {
                                 "t1400/golden/image_bytes.txt");
 }
 
-TEST(MachineImage, NoFileIsAbsentAndLeavesTheMachineAlone) {
+TEST(machine_image, NoFileIsAbsentAndLeavesTheMachineAlone) {
     test_support::temp_folder folder;
     t1400::machine m;
     give_distinct_state(m);
@@ -129,7 +130,7 @@ struct rejection_case {
     image_problem problem;
 };
 
-TEST(MachineImage, ARejectedFileIsKeptByteForByteAndTheMachineUnchanged) {
+TEST(machine_image, ARejectedFileIsKeptByteForByteAndTheMachineUnchanged) {
     const rejection_case cases[] = {
         {"a memory byte flipped", [](std::string& b) { b[4096 + 0x500] ^= 0x01; }, image_problem::damaged},
         {"the clock offset flipped", [](std::string& b) { b[24] ^= 0x80; }, image_problem::damaged},
@@ -166,7 +167,8 @@ TEST(MachineImage, ARejectedFileIsKeptByteForByteAndTheMachineUnchanged) {
             ADD_FAILURE() << "accepted";
         } catch (const image_error& error) {
             EXPECT_EQ(error.problem(), c.problem);
-            messages += std::string(c.name) + ": " + with_folder_shown_as_tmp(error.what(), folder.path().string()) + "\n";
+            messages +=
+                std::string(c.name) + ": " + with_folder_shown_as_tmp(error.what(), folder.path().string()) + "\n";
         }
         EXPECT_EQ(test_support::read_file(path), bytes);
         expect_same_state(untouched, target);
@@ -174,7 +176,7 @@ TEST(MachineImage, ARejectedFileIsKeptByteForByteAndTheMachineUnchanged) {
     test_support::expect_golden(messages, "t1400/golden/image_rejections.txt");
 }
 
-TEST(MachineImage, AFailedSaveLeavesNoTemporaryFile) {
+TEST(machine_image, AFailedSaveLeavesNoTemporaryFile) {
     test_support::temp_folder folder;
     std::filesystem::create_directory(folder / "machine.img");
     write_bytes(folder / "machine.img/kept", "kept");
@@ -190,7 +192,7 @@ TEST(MachineImage, AFailedSaveLeavesNoTemporaryFile) {
     EXPECT_EQ(test_support::read_file(folder / "machine.img/kept"), "kept");
 }
 
-TEST(ImageSession, SavesOverNothingInPrivateFoldersThenOverWhatItLoaded) {
+TEST(image_session, SavesOverNothingInPrivateFoldersThenOverWhatItLoaded) {
     test_support::temp_folder folder;
     const std::string path = folder / "state/t1400/machine.img";
     t1400::machine first_run;
@@ -220,7 +222,7 @@ TEST(ImageSession, SavesOverNothingInPrivateFoldersThenOverWhatItLoaded) {
     EXPECT_EQ(third_run.standby_requests_seen, 9u);
 }
 
-TEST(ImageSession, RefusesToSaveOverAFileItRejected) {
+TEST(image_session, RefusesToSaveOverAFileItRejected) {
     test_support::temp_folder folder;
     const std::string path = folder / "machine.img";
     write_bytes(path, "T1400IMG and then nothing");
@@ -231,7 +233,7 @@ TEST(ImageSession, RefusesToSaveOverAFileItRejected) {
     EXPECT_EQ(test_support::read_file(path), "T1400IMG and then nothing");
 }
 
-TEST(ImageSession, RefusesToSaveBeforeItHasReadTheFile) {
+TEST(image_session, RefusesToSaveBeforeItHasReadTheFile) {
     test_support::temp_folder folder;
     const t1400::machine m;
     t1400::image_session session(folder / "machine.img");
@@ -239,7 +241,7 @@ TEST(ImageSession, RefusesToSaveBeforeItHasReadTheFile) {
     EXPECT_FALSE(std::filesystem::exists(folder / "machine.img"));
 }
 
-TEST(ImageSession, AFreshStartReplacesADamagedImage) {
+TEST(image_session, AFreshStartReplacesADamagedImage) {
     test_support::temp_folder folder;
     const std::string path = folder / "machine.img";
     write_bytes(path, "T1400IMG and then nothing");
@@ -255,7 +257,7 @@ TEST(ImageSession, AFreshStartReplacesADamagedImage) {
     expect_same_state(m, loaded);
 }
 
-TEST(ImageSession, AFreshStartLeavesAForeignFileAlone) {
+TEST(image_session, AFreshStartLeavesAForeignFileAlone) {
     test_support::temp_folder folder;
     const std::string path = folder / "machine.img";
     write_bytes(path, "my notes, not a machine");
@@ -271,7 +273,7 @@ TEST(ImageSession, AFreshStartLeavesAForeignFileAlone) {
     EXPECT_EQ(test_support::read_file(path), "my notes, not a machine");
 }
 
-TEST(ImageLock, ASecondRunWaitsUntilTheFirstReleasesTheImage) {
+TEST(image_lock, ASecondRunWaitsUntilTheFirstReleasesTheImage) {
     test_support::temp_folder folder;
     const std::string path = folder / "machine.img";
     std::optional<t1400::image_lock> first_run;
@@ -294,10 +296,12 @@ TEST(ImageLock, ASecondRunWaitsUntilTheFirstReleasesTheImage) {
     EXPECT_TRUE(second_has_lock);
 }
 
-TEST(ImageLock, AFreeLockIsTakenWithoutWaiting) {
+TEST(image_lock, AFreeLockIsTakenWithoutWaiting) {
     test_support::temp_folder folder;
     bool waited = false;
-    { const t1400::image_lock first(folder / "machine.img", [&] { waited = true; }); }
+    {
+        const t1400::image_lock first(folder / "machine.img", [&] { waited = true; });
+    }
     const t1400::image_lock second(folder / "machine.img", [&] { waited = true; });
     EXPECT_FALSE(waited);
 }

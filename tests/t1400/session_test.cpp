@@ -1,7 +1,8 @@
+#include "t1400/session.h"
+
 #include <gtest/gtest.h>
 
 #include "lapmgr/shell/argument_vector.h"
-#include "t1400/session.h"
 
 namespace {
 

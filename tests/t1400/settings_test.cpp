@@ -16,7 +16,7 @@ struct settings_case {
 };
 
 // Each case's variables, then what `t1400 info` shows or the one-line error, all in one golden file.
-TEST(MachineSettings, ReadFromTheEnvironment) {
+TEST(machine_settings, ReadFromTheEnvironment) {
     const settings_case cases[] = {
         {"nothing set", {}},
         {"empty variables count as unset", {{"T1400_IMAGE", ""}, {"T1400_STANDBY", ""}, {"T1400_TRACE", ""}}},

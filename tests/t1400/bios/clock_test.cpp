@@ -32,7 +32,7 @@ void set_machine_clock(t1400::machine& m, sys_days date, seconds time_of_day) {
     m.clock_offset_seconds = wanted.count() - static_cast<std::int64_t>(std::time(nullptr));
 }
 
-TEST(Clock, RealTimeClockReadsTheMachinesClockInBcd) {
+TEST(clock, RealTimeClockReadsTheMachinesClockInBcd) {
     booted_machine m;
     set_machine_clock(*m, 2024y / February / 29, 13h + 45min + 10s);
     const cpu_regs time = int1a(*m, 0x0200);
@@ -46,7 +46,7 @@ TEST(Clock, RealTimeClockReadsTheMachinesClockInBcd) {
     EXPECT_EQ(date.dx, 0x0229);
 }
 
-TEST(Clock, SettingTimeOrDateMovesTheMachinesClockAndLeavesTheOtherPart) {
+TEST(clock, SettingTimeOrDateMovesTheMachinesClockAndLeavesTheOtherPart) {
     booted_machine m;
     set_machine_clock(*m, 2024y / February / 29, 13h + 45min + 10s);
     EXPECT_FALSE(int1a(*m, 0x0300, 0x0830, 0x0000).carry_set());
@@ -59,7 +59,7 @@ TEST(Clock, SettingTimeOrDateMovesTheMachinesClockAndLeavesTheOtherPart) {
     EXPECT_EQ(date.dx, 0x1231);
 }
 
-TEST(Clock, TickCountSetAndReadBack) {
+TEST(clock, TickCountSetAndReadBack) {
     booted_machine m;
     int1a(*m, 0x0100, 0x0012, 0x3456);
     const cpu_regs ticks = int1a(*m, 0x0000);
@@ -68,7 +68,7 @@ TEST(Clock, TickCountSetAndReadBack) {
     EXPECT_EQ(ticks.al(), 0);
 }
 
-TEST(Clock, TimerTickPastMidnightWrapsTheCountAndTheFlagIsReadOnce) {
+TEST(clock, TimerTickPastMidnightWrapsTheCountAndTheFlagIsReadOnce) {
     booted_machine m;
     int1a(*m, 0x0100, 0x0018, 0x00AF);  // the last tick of the day
     cpu_regs tick;
@@ -80,7 +80,7 @@ TEST(Clock, TimerTickPastMidnightWrapsTheCountAndTheFlagIsReadOnce) {
     EXPECT_EQ(int1a(*m, 0x0000).al(), 0);
 }
 
-TEST(Clock, TickCountFromTheClockCountsTicksSinceMidnight) {
+TEST(clock, TickCountFromTheClockCountsTicksSinceMidnight) {
     booted_machine m;
     set_machine_clock(*m, 2024y / March / 1, 12h);
     t1400::set_ticks_from_clock(*m);

@@ -37,7 +37,7 @@ struct input_case {
     std::vector<std::uint16_t> keys;
 };
 
-TEST(Keyboard, HostBytesBecomeKeysEnterOncePerLineFromAPipeOrATerminal) {
+TEST(keyboard, HostBytesBecomeKeysEnterOncePerLineFromAPipeOrATerminal) {
     const input_case cases[] = {
         {"pipe, LF lines", "ab\nc\n", false, {0x0061, 0x0062, 0x1C0D, 0x0063, 0x1C0D}},
         {"pipe, CR LF lines", "a\r\nb\r\n", false, {0x0061, 0x1C0D, 0x0062, 0x1C0D}},
@@ -57,7 +57,7 @@ TEST(Keyboard, HostBytesBecomeKeysEnterOncePerLineFromAPipeOrATerminal) {
     }
 }
 
-TEST(Keyboard, KeyAvailableShowsTheKeyWithoutTakingItAndNoKeyWithZeroFlag) {
+TEST(keyboard, KeyAvailableShowsTheKeyWithoutTakingItAndNoKeyWithZeroFlag) {
     booted_machine m;
     script_stdin(*m, {quiet_wait, 'q'});
     const cpu_regs none_yet = int16(*m, 0x0100);
@@ -73,7 +73,7 @@ TEST(Keyboard, KeyAvailableShowsTheKeyWithoutTakingItAndNoKeyWithZeroFlag) {
 }
 
 // The buffer holds 15 keys (one slot stays empty); keys put there by a program come first.
-TEST(Keyboard, StoredKeysWaitInTheBiosDataAreaBufferUntilItIsFull) {
+TEST(keyboard, StoredKeysWaitInTheBiosDataAreaBufferUntilItIsFull) {
     booted_machine m;
     script_stdin(*m, {'h'});
     for (std::uint16_t i = 0; i < 15; ++i) EXPECT_EQ(int16(*m, 0x0500, static_cast<std::uint16_t>(0x1E00 + i)).al(), 0);
@@ -84,7 +84,7 @@ TEST(Keyboard, StoredKeysWaitInTheBiosDataAreaBufferUntilItIsFull) {
     EXPECT_EQ(keys_until_end(*m), expected);
 }
 
-TEST(Keyboard, ShiftFlagsComeFromTheBiosDataArea) {
+TEST(keyboard, ShiftFlagsComeFromTheBiosDataArea) {
     booted_machine m;
     m->mem.write8(0x0040, 0x17, 0x43);
     m->mem.write8(0x0040, 0x18, 0x02);
@@ -92,13 +92,13 @@ TEST(Keyboard, ShiftFlagsComeFromTheBiosDataArea) {
     EXPECT_EQ(int16(*m, 0x1200).ax, 0x0243);
 }
 
-TEST(Keyboard, WithoutAnyInputAReadGivesTheEndAtOnce) {
+TEST(keyboard, WithoutAnyInputAReadGivesTheEndAtOnce) {
     booted_machine m;
     EXPECT_EQ(int16(*m, 0x0000).ax, 0x0000);
 }
 
 // With no program running, Ctrl-C on the host while the BIOS waits is the key Ctrl-C.
-TEST(Keyboard, CtrlCOnTheHostDuringAWaitOfHostCodeIsTheKeyCtrlC) {
+TEST(keyboard, CtrlCOnTheHostDuringAWaitOfHostCodeIsTheKeyCtrlC) {
     booted_machine m;
     m->host.read_stdin_byte = [](int) {
         t1400::cpu_request_interrupt_from_host();

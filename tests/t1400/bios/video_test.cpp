@@ -6,9 +6,9 @@
 #include <string>
 
 #include "t1400/bios/display.h"
+#include "t1400/bios/video_calls.h"
 #include "t1400/layout.h"
 #include "t1400/machine.h"
-#include "t1400/bios/video_calls.h"
 
 namespace {
 
@@ -18,7 +18,9 @@ using namespace video_test_support;
 class video : public ::testing::Test {
 protected:
     video() { video_power_on(m); }
-    screen_cell cell(unsigned row, unsigned column, std::uint8_t page = 0) const { return read_cell(m, page, {row, column}); }
+    screen_cell cell(unsigned row, unsigned column, std::uint8_t page = 0) const {
+        return read_cell(m, page, {row, column});
+    }
     cursor_position cursor(std::uint8_t page = 0) const { return cursor_of(m, page); }
     machine m;
 };
@@ -65,9 +67,8 @@ TEST_P(video_modes, get_mode_reports_what_set_mode_set) {
 }
 
 INSTANTIATE_TEST_SUITE_P(all, video_modes,
-                         ::testing::Values(mode_case{0, 40, 0x0800}, mode_case{1, 40, 0x0800},
-                                           mode_case{2, 80, 0x1000}, mode_case{3, 80, 0x1000},
-                                           mode_case{7, 80, 0x1000}, mode_case{4, 40, 0x4000},
+                         ::testing::Values(mode_case{0, 40, 0x0800}, mode_case{1, 40, 0x0800}, mode_case{2, 80, 0x1000},
+                                           mode_case{3, 80, 0x1000}, mode_case{7, 80, 0x1000}, mode_case{4, 40, 0x4000},
                                            mode_case{6, 80, 0x4000}));
 
 TEST_F(video, unknown_mode_and_unknown_functions_change_nothing) {
@@ -174,15 +175,13 @@ TEST_P(video_controls, teletype_acts_on_bel_bs_cr_lf_and_draws_the_rest) {
     EXPECT_EQ(cell(5, 10).character, c.drawn ? c.byte : ' ');
 }
 
-INSTANTIATE_TEST_SUITE_P(bytes, video_controls,
-                         ::testing::Values(control_case{"bell", 0x07, 5, 10, false},
-                                           control_case{"backspace", 0x08, 5, 9, false},
-                                           control_case{"line_feed", 0x0A, 6, 10, false},
-                                           control_case{"carriage_return", 0x0D, 5, 0, false},
-                                           control_case{"smiley", 0x01, 5, 11, true},
-                                           control_case{"tab_glyph", 0x09, 5, 11, true},
-                                           control_case{"escape_glyph", 0x1B, 5, 11, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    bytes, video_controls,
+    ::testing::Values(control_case{"bell", 0x07, 5, 10, false}, control_case{"backspace", 0x08, 5, 9, false},
+                      control_case{"line_feed", 0x0A, 6, 10, false}, control_case{"carriage_return", 0x0D, 5, 0, false},
+                      control_case{"smiley", 0x01, 5, 11, true}, control_case{"tab_glyph", 0x09, 5, 11, true},
+                      control_case{"escape_glyph", 0x1B, 5, 11, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(video, backspace_stops_at_column_0) {
     set_cursor(m, 3, 0);
@@ -216,8 +215,8 @@ TEST_F(video, read_at_cursor_gives_character_and_attribute_of_the_page_asked) {
 
 struct scroll_case {
     const char* name;
-    std::uint16_t ax;       // function and lines
-    const char* rows[5];    // first 10 columns of rows 1-5 afterwards
+    std::uint16_t ax;     // function and lines
+    const char* rows[5];  // first 10 columns of rows 1-5 afterwards
     friend void PrintTo(const scroll_case& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -231,7 +230,8 @@ TEST_P(video_scrolls, window_scrolls_leaving_the_rest_alone) {
     }
     const scroll_case c = GetParam();
     int10(m, c.ax, 0x7000, 0x0203, 0x0406);
-    for (unsigned row = 1; row <= 5; ++row) EXPECT_EQ(screen_row(m, row).substr(0, 10), c.rows[row - 1]) << "row " << row;
+    for (unsigned row = 1; row <= 5; ++row)
+        EXPECT_EQ(screen_row(m, row).substr(0, 10), c.rows[row - 1]) << "row " << row;
     if (c.rows[3][3] == ' ') {
         EXPECT_EQ(cell(4, 3).attribute, 0x70) << "blanked with BH";
     }
@@ -239,11 +239,14 @@ TEST_P(video_scrolls, window_scrolls_leaving_the_rest_alone) {
 
 INSTANTIATE_TEST_SUITE_P(
     functions, video_scrolls,
-    ::testing::Values(scroll_case{"up_one", 0x0601, {"BBBBBBBBBB", "CCCDDDDCCC", "DDDEEEEDDD", "EEE    EEE", "FFFFFFFFFF"}},
-                      scroll_case{"down_one", 0x0701, {"BBBBBBBBBB", "CCC    CCC", "DDDCCCCDDD", "EEEDDDDEEE", "FFFFFFFFFF"}},
-                      scroll_case{"up_two", 0x0602, {"BBBBBBBBBB", "CCCEEEECCC", "DDD    DDD", "EEE    EEE", "FFFFFFFFFF"}},
-                      scroll_case{"up_zero_blanks", 0x0600, {"BBBBBBBBBB", "CCC    CCC", "DDD    DDD", "EEE    EEE", "FFFFFFFFFF"}},
-                      scroll_case{"down_more_than_height_blanks", 0x0709, {"BBBBBBBBBB", "CCC    CCC", "DDD    DDD", "EEE    EEE", "FFFFFFFFFF"}}),
+    ::testing::Values(
+        scroll_case{"up_one", 0x0601, {"BBBBBBBBBB", "CCCDDDDCCC", "DDDEEEEDDD", "EEE    EEE", "FFFFFFFFFF"}},
+        scroll_case{"down_one", 0x0701, {"BBBBBBBBBB", "CCC    CCC", "DDDCCCCDDD", "EEEDDDDEEE", "FFFFFFFFFF"}},
+        scroll_case{"up_two", 0x0602, {"BBBBBBBBBB", "CCCEEEECCC", "DDD    DDD", "EEE    EEE", "FFFFFFFFFF"}},
+        scroll_case{"up_zero_blanks", 0x0600, {"BBBBBBBBBB", "CCC    CCC", "DDD    DDD", "EEE    EEE", "FFFFFFFFFF"}},
+        scroll_case{"down_more_than_height_blanks",
+                    0x0709,
+                    {"BBBBBBBBBB", "CCC    CCC", "DDD    DDD", "EEE    EEE", "FFFFFFFFFF"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(video, scroll_window_is_held_to_the_screen_and_an_inverted_one_does_nothing) {

@@ -12,7 +12,7 @@ using namespace cpu_test_support;
 using t1400::cpu_regs;
 using t1400::run_outcome;
 
-TEST(GuestMemory, WordAccessesAtRegionEdgesAndFetchesPast1MiBWrap) {
+TEST(guest_memory, WordAccessesAtRegionEdgesAndFetchesPast1MiBWrap) {
     booted_machine m;
     t1400::memory& mem = m->mem;
     mem.write8(0x00600, 0xF4);  // HLT, for the far jump to FFFF:0610

@@ -11,7 +11,7 @@ using namespace cpu_test_support;
 using t1400::cpu_regs;
 using t1400::run_outcome;
 
-TEST(MachineIo, OutToPortFAhSetsTheBacklightAndInputPortsReadAsAnIdleBus) {
+TEST(machine_io, OutToPortFAhSetsTheBacklightAndInputPortsReadAsAnIdleBus) {
     booted_machine m;
     cpu_regs start = load_fixture(*m, "ports");
     ASSERT_EQ(t1400::cpu_run_program(*m, start).why, run_outcome::reason::halted);
@@ -20,7 +20,7 @@ TEST(MachineIo, OutToPortFAhSetsTheBacklightAndInputPortsReadAsAnIdleBus) {
     EXPECT_EQ(m->mem.read8(fixture_segment, 0x103), 0x00) << "keyboard controller status";
 }
 
-TEST(MachineIo, StandbyRequestedUnderCliComesWhenTheGuestsStiTurnsInterruptsBackOn) {
+TEST(machine_io, StandbyRequestedUnderCliComesWhenTheGuestsStiTurnsInterruptsBackOn) {
     booted_machine m;
     m->settings.standby.sleep_seconds = 7;
     cpu_regs start = load_fixture(*m, "standby_request");

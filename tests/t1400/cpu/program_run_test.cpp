@@ -19,7 +19,7 @@ struct child_case {
     int parent_exit_code;  // exit type in the high nibble, the child's code in the low one
 };
 
-TEST(ProgramRun, ParentRunningAChildGetsItsReturnWordWhetherItEndsOrIsStopped) {
+TEST(program_run, ParentRunningAChildGetsItsReturnWordWhetherItEndsOrIsStopped) {
     const child_case cases[] = {{"exit7", 0x07}, {"forever", 0x10}};
     std::string stopped;
     for (const child_case& c : cases) {

@@ -26,13 +26,13 @@ struct stop_case {
 
 constexpr std::uint8_t jmp_here[] = {0xEB, 0xFE};
 
-TEST(StopConditions, EachStopsTheRunAndSaysWhereIt) {
+TEST(stop_conditions, EachStopsTheRunAndSaysWhereIt) {
     const std::vector<std::uint8_t> forever(std::begin(jmp_here), std::end(jmp_here));
     const stop_case cases[] = {
         {"loop past the instruction budget", forever, 1000, 0, false},
         {"loop past the time budget", forever, 0, 0.05, false},
-        {"invalid opcode", {0x90, 0x0F, 0xFF}, 1000, 0, false},         // nop; 0F FF
-        {"halt with interrupts off", {0x90, 0xFA, 0xF4}, 1000, 0, false},  // nop; cli; hlt
+        {"invalid opcode", {0x90, 0x0F, 0xFF}, 1000, 0, false},                // nop; 0F FF
+        {"halt with interrupts off", {0x90, 0xFA, 0xF4}, 1000, 0, false},      // nop; cli; hlt
         {"word at the end of a segment", {0xA1, 0xFF, 0xFF}, 1000, 0, false},  // mov ax, [0FFFFh]
         {"Ctrl-C on the host", forever, 0, 0, true},
     };
@@ -48,12 +48,13 @@ TEST(StopConditions, EachStopsTheRunAndSaysWhereIt) {
         EXPECT_FALSE(t1400::cpu_running(*m)) << c.name;
         EXPECT_FALSE(t1400::host_interrupt_pending()) << c.name;
         cpu_regs again = load_code(*m, {0xFA, 0xF4});
-        EXPECT_EQ(t1400::cpu_run_program(*m, again).why, run_outcome::reason::halted) << c.name << ": machine still runs";
+        EXPECT_EQ(t1400::cpu_run_program(*m, again).why, run_outcome::reason::halted)
+            << c.name << ": machine still runs";
     }
     test_support::expect_golden(report, "t1400/cpu/golden/stops.txt");
 }
 
-TEST(StopConditions, InvalidOpcodeGoesToAHookOfVector6First) {
+TEST(stop_conditions, InvalidOpcodeGoesToAHookOfVector6First) {
     booted_machine m;
     cpu_regs start = load_fixture(*m, "skip_bad_opcode");
     const run_outcome outcome = t1400::cpu_run_program(*m, start);
@@ -62,7 +63,7 @@ TEST(StopConditions, InvalidOpcodeGoesToAHookOfVector6First) {
     EXPECT_EQ(m->mem.read16(fixture_segment, faulted_at), 0xFF0F) << "the hook saw the opcode's own address";
 }
 
-TEST(StopConditions, CtrlCOnTheHostEndsAWaitForAKeyAndStopsTheProgramAtItsCall) {
+TEST(stop_conditions, CtrlCOnTheHostEndsAWaitForAKeyAndStopsTheProgramAtItsCall) {
     booted_machine m;
     const std::vector<std::uint8_t> program = fixture_bytes("wait_for_key");
     cpu_regs start = load_code(*m, program);
@@ -78,7 +79,7 @@ TEST(StopConditions, CtrlCOnTheHostEndsAWaitForAKeyAndStopsTheProgramAtItsCall) 
 }
 
 // The first tick of the wait runs the stuck INT 1Ch hook on a run nested in the BIOS's wait.
-TEST(StopConditions, StopInsideAHookRaisedByTheBiosStopsTheProgramAroundIt) {
+TEST(stop_conditions, StopInsideAHookRaisedByTheBiosStopsTheProgramAroundIt) {
     booted_machine m;
     m->settings.instruction_budget = 100'000;
     const std::vector<std::uint8_t> program = fixture_bytes("stuck_tick");
@@ -93,7 +94,7 @@ TEST(StopConditions, StopInsideAHookRaisedByTheBiosStopsTheProgramAroundIt) {
 
 // The same stuck hook raised while host code waits for a key (no program running): the
 // handler's stop is said on stderr, and the wait goes on.
-TEST(StopConditions, StopOfAHookRaisedForHostCodeIsSaidAndTheHostCodeGoesOn) {
+TEST(stop_conditions, StopOfAHookRaisedForHostCodeIsSaidAndTheHostCodeGoesOn) {
     booted_machine m;
     m->settings.instruction_budget = 100'000;
     const std::vector<std::uint8_t> program = fixture_bytes("stuck_tick");
@@ -112,7 +113,7 @@ TEST(StopConditions, StopOfAHookRaisedForHostCodeIsSaidAndTheHostCodeGoesOn) {
     EXPECT_EQ(*m.errors, expected);
 }
 
-TEST(StopConditions, ExceptionOfHostCodeLeavesTheCpuAndTheMachineRunsOn) {
+TEST(stop_conditions, ExceptionOfHostCodeLeavesTheCpuAndTheMachineRunsOn) {
     booted_machine m;
     cpu_regs start = load_fixture(*m, "wait_for_key");
     m->host.read_stdin_byte = [](int) -> int { throw std::runtime_error("standard input broke"); };

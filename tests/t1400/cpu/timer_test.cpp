@@ -11,7 +11,7 @@ using namespace cpu_test_support;
 using t1400::cpu_regs;
 using t1400::run_outcome;
 
-TEST(TimerTick, EachHaltWithInterruptsOnWaitsForOneTickThatRunsTheHookedClock) {
+TEST(timer_tick, EachHaltWithInterruptsOnWaitsForOneTickThatRunsTheHookedClock) {
     booted_machine m;
     const std::uint32_t ticks_before = tick_count(*m);
     cpu_regs start = load_fixture(*m, "halt_for_ticks");
@@ -21,7 +21,7 @@ TEST(TimerTick, EachHaltWithInterruptsOnWaitsForOneTickThatRunsTheHookedClock) {
     EXPECT_EQ(tick_count(*m), ticks_before + 3);
 }
 
-TEST(TimerTick, WaitForAKeyTicksUntilTheKeyComes) {
+TEST(timer_tick, WaitForAKeyTicksUntilTheKeyComes) {
     booted_machine m;
     const std::uint32_t ticks_before = tick_count(*m);
     script_stdin(*m, {quiet_wait, quiet_wait, 'x'});

@@ -24,7 +24,7 @@ namespace {
 using t1400::machine;
 
 struct conio_case {
-    const char* name;  // the golden files are conio_<name>_stdout.txt and conio_<name>_screen.txt
+    const char* name;                // the golden files are conio_<name>_stdout.txt and conio_<name>_screen.txt
     std::vector<std::string> input;  // pieces of standard input; between two, the input is quiet once
     bool terminal;
 };
@@ -55,15 +55,16 @@ std::vector<int> stdin_entries(const std::vector<std::string>& pieces) {
 
 void add_conio(machine& m) {
     const auto& programs = fixtures::fixture_programs();
-    const auto conio = std::find_if(programs.begin(), programs.end(),
-                                    [](const fixtures::fixture_program& p) { return std::string(p.dos_name) == "CONIO.COM"; });
+    const auto conio = std::find_if(programs.begin(), programs.end(), [](const fixtures::fixture_program& p) {
+        return std::string(p.dos_name) == "CONIO.COM";
+    });
     ASSERT_NE(conio, programs.end());
     t1400::add_system_file(m, "\\CONIO.COM", std::vector<std::uint8_t>(conio->bytes, conio->bytes + conio->size), 0x01);
 }
 
-class ConioRun : public testing::TestWithParam<conio_case> {};
+class conio_run : public testing::TestWithParam<conio_case> {};
 
-TEST_P(ConioRun, StandardOutputAndScreenMatchTheGoldenFiles) {
+TEST_P(conio_run, StandardOutputAndScreenMatchTheGoldenFiles) {
     const conio_case& c = GetParam();
     test_support::test_laptop laptop = test_support::booted_laptop(c.terminal);
     machine& m = *laptop.machine;
@@ -76,7 +77,7 @@ TEST_P(ConioRun, StandardOutputAndScreenMatchTheGoldenFiles) {
     test_support::expect_golden(test_support::screen_text(m), stem + "_screen.txt");
 }
 
-INSTANTIATE_TEST_SUITE_P(Console, ConioRun, testing::ValuesIn(conio_cases),
+INSTANTIATE_TEST_SUITE_P(Console, conio_run, testing::ValuesIn(conio_cases),
                          [](const testing::TestParamInfo<conio_case>& info) { return std::string(info.param.name); });
 
 // Host code's calls on the booted shell, whose handles 0 to 2 are CON; buffers at 3000h:0000h.
@@ -118,7 +119,7 @@ unsigned cursor_row(const machine& m) {
     return m.mem.read8(t1400::layout::bios_data_segment, t1400::layout::bda_cursor_positions + 1);
 }
 
-TEST(ConsoleRead, ALineComesInPiecesAndItsLineFeedEchoesWhenItIsRead) {
+TEST(console_read, ALineComesInPiecesAndItsLineFeedEchoesWhenItIsRead) {
     test_support::test_laptop laptop = test_support::booted_laptop();
     machine& m = *laptop.machine;
     cpu_test_support::script_stdin(m, stdin_entries({"abc\r\nz"}));
@@ -133,7 +134,7 @@ TEST(ConsoleRead, ALineComesInPiecesAndItsLineFeedEchoesWhenItIsRead) {
     EXPECT_EQ(read_console(m, 80), "");
 }
 
-TEST(ConsoleRead, CharacterFunctionsReadTheKeyboardNotTheRestOfALine) {
+TEST(console_read, CharacterFunctionsReadTheKeyboardNotTheRestOfALine) {
     test_support::test_laptop laptop = test_support::booted_laptop();
     machine& m = *laptop.machine;
     cpu_test_support::script_stdin(m, stdin_entries({"ab\r\nc"}));
@@ -142,10 +143,11 @@ TEST(ConsoleRead, CharacterFunctionsReadTheKeyboardNotTheRestOfALine) {
     EXPECT_EQ(read_console(m, 80), "b\r\n");
 }
 
-TEST(ConsoleRead, ControlZAtTheStartOfALineIsTheEndOfFile) {
+TEST(console_read, ControlZAtTheStartOfALineIsTheEndOfFile) {
     test_support::test_laptop laptop = test_support::booted_laptop();
     machine& m = *laptop.machine;
-    cpu_test_support::script_stdin(m, stdin_entries({"\x1a" "ab\r\nc\r\n"}));
+    cpu_test_support::script_stdin(m, stdin_entries({"\x1a"
+                                                     "ab\r\nc\r\n"}));
     EXPECT_EQ(read_console(m, 80), "");
     EXPECT_EQ(read_console(m, 80), "c\r\n");
     EXPECT_EQ(screen_rows(m, 3), "^Zab\nc\n\n");
@@ -158,11 +160,14 @@ struct edit_case {
     std::string text;    // what 0Ah gave, without the CR
 };
 
-TEST(ConsoleLine, EditingEchoesAsDosDoes) {
+TEST(console_line, EditingEchoesAsDosDoes) {
     const edit_case cases[] = {
         {"control characters with a caret, but ^T and ^U", "a\x01\x14z\r", "> a^A\u00b6z\n\n", "a\x01\x14z"},
         {"backspace erases a caret and a tab whole", "a\x01\b\tb\b\b\bc\r", "> c\n\n", "c"},
-        {"escape starts over below, at the same column", "ab\x1b" "cd\r", "> ab\\\n  cd\n", "cd"},
+        {"escape starts over below, at the same column",
+         "ab\x1b"
+         "cd\r",
+         "> ab\\\n  cd\n", "cd"},
         {"a typed tab stops at a multiple of 8", "\tx\r", ">       x\n\n", "\tx"},
     };
     for (const edit_case& c : cases) {
@@ -181,7 +186,7 @@ TEST(ConsoleLine, EditingEchoesAsDosDoes) {
     }
 }
 
-TEST(ConsoleString, OffsetWrapsInsideTheSegment) {
+TEST(console_string, OffsetWrapsInsideTheSegment) {
     test_support::test_laptop laptop = test_support::booted_laptop();
     machine& m = *laptop.machine;
     t1400::write_text(m.mem, buffer_segment, 0xFFFD, "end");
@@ -191,7 +196,7 @@ TEST(ConsoleString, OffsetWrapsInsideTheSegment) {
 }
 
 // Real DOS would print the segment round and round; the machine stops after it once.
-TEST(ConsoleString, WithoutADollarInTheSegmentStopsAfterItOnce) {
+TEST(console_string, WithoutADollarInTheSegmentStopsAfterItOnce) {
     test_support::test_laptop laptop = test_support::booted_laptop(true);
     machine& m = *laptop.machine;
     for (unsigned at = 0; at < 0x10000; ++at) m.mem.write8(buffer_segment, static_cast<t1400::offset_t>(at), 'A');

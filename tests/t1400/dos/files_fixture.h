@@ -48,7 +48,8 @@ struct laptop_with_folder {
         return call(ax, r);
     }
     // A handle function: BX = handle, CX = count (or high word), DS:DX = the scratch buffer (or low word).
-    t1400::cpu_regs on_handle(std::uint16_t ax, std::uint16_t handle, std::uint16_t cx = 0, std::uint16_t dx = buffer_at) {
+    t1400::cpu_regs on_handle(std::uint16_t ax, std::uint16_t handle, std::uint16_t cx = 0,
+                              std::uint16_t dx = buffer_at) {
         t1400::cpu_regs r;
         r.bx = handle, r.cx = cx, r.ds = scratch, r.dx = dx;
         return call(ax, r);

@@ -39,26 +39,34 @@ TEST_P(parse_file_name, fills_the_fcb_and_stops_after_the_name) {
     EXPECT_EQ(r.di, fcb_at);
 }
 
-INSTANTIATE_TEST_SUITE_P(cases, parse_file_name, ::testing::Values(
-    parse_case{"HELLO.COM", 0x00, std::string("\0HELLO   COM", 12), 0x00, 9},
-    parse_case{"  c:prog.exe rest", 0x01, "\x03PROG    EXE", 0x00, 12},
-    parse_case{" ;  file", 0x01, std::string("\0FILE       ", 12), 0x00, 8},
-    parse_case{" ;file", 0x00, std::string("\0           ", 12), 0x00, 1},   // ';' ends an empty name
-    parse_case{" ,,x", 0x01, std::string("\0           ", 12), 0x00, 2},    // only one separator is skipped
-    parse_case{"*.*", 0x00, std::string("\0???????????", 12), 0x01, 3},
-    parse_case{"AB*CD.E?Z", 0x00, std::string("\0AB??????E?Z", 12), 0x01, 9},
-    parse_case{"VeryLongName.Text", 0x00, std::string("\0VERYLONGTEX", 12), 0x00, 17},
-    parse_case{"b:x", 0x00, "\x02X          ", 0xFF, 3},    // B: is no drive of this laptop
-    parse_case{"1:x", 0x00, "\xF1X          ", 0xFF, 3},
-    parse_case{"b:*", 0x00, "\x02????????   ", 0xFF, 3},    // an invalid drive outweighs wildcards
-    parse_case{"", 0x0E, "\x07KEEPNAMEEXT", 0x00, 0},
-    parse_case{".txt", 0x04, std::string("\0KEEPNAMETXT", 12), 0x00, 4},
-    parse_case{"name.", 0x08, std::string("\0NAME    EXT", 12), 0x00, 5},
-    parse_case{"a:", 0x06, "\x01KEEPNAME   ", 0x00, 2},
-    parse_case{"file+more", 0x00, std::string("\0FILE       ", 12), 0x00, 4},
-    parse_case{"lower\tx", 0x00, std::string("\0LOWER      ", 12), 0x00, 5},
-    parse_case{"a/b", 0x00, std::string("\0A          ", 12), 0x00, 1},
-    parse_case{"\xE5""abc", 0x00, std::string("\0\xE5""ABC       ", 12), 0x00, 4}));
+INSTANTIATE_TEST_SUITE_P(
+    cases, parse_file_name,
+    ::testing::Values(parse_case{"HELLO.COM", 0x00, std::string("\0HELLO   COM", 12), 0x00, 9},
+                      parse_case{"  c:prog.exe rest", 0x01, "\x03PROG    EXE", 0x00, 12},
+                      parse_case{" ;  file", 0x01, std::string("\0FILE       ", 12), 0x00, 8},
+                      parse_case{" ;file", 0x00, std::string("\0           ", 12), 0x00, 1},  // ';' ends an empty name
+                      parse_case{" ,,x", 0x01, std::string("\0           ", 12), 0x00,
+                                 2},  // only one separator is skipped
+                      parse_case{"*.*", 0x00, std::string("\0???????????", 12), 0x01, 3},
+                      parse_case{"AB*CD.E?Z", 0x00, std::string("\0AB??????E?Z", 12), 0x01, 9},
+                      parse_case{"VeryLongName.Text", 0x00, std::string("\0VERYLONGTEX", 12), 0x00, 17},
+                      parse_case{"b:x", 0x00, "\x02X          ", 0xFF, 3},  // B: is no drive of this laptop
+                      parse_case{"1:x", 0x00, "\xF1X          ", 0xFF, 3},
+                      parse_case{"b:*", 0x00, "\x02????????   ", 0xFF, 3},  // an invalid drive outweighs wildcards
+                      parse_case{"", 0x0E, "\x07KEEPNAMEEXT", 0x00, 0},
+                      parse_case{".txt", 0x04, std::string("\0KEEPNAMETXT", 12), 0x00, 4},
+                      parse_case{"name.", 0x08, std::string("\0NAME    EXT", 12), 0x00, 5},
+                      parse_case{"a:", 0x06, "\x01KEEPNAME   ", 0x00, 2},
+                      parse_case{"file+more", 0x00, std::string("\0FILE       ", 12), 0x00, 4},
+                      parse_case{"lower\tx", 0x00, std::string("\0LOWER      ", 12), 0x00, 5},
+                      parse_case{"a/b", 0x00, std::string("\0A          ", 12), 0x00, 1},
+                      parse_case{"\xE5"
+                                 "abc",
+                                 0x00,
+                                 std::string("\0\xE5"
+                                             "ABC       ",
+                                             12),
+                                 0x00, 4}));
 
 }  // namespace
 }  // namespace files_test

@@ -1,11 +1,10 @@
 // Drives A: and C: through INT 21h: find first/next on a host folder, paths that try to leave
 // it, files through handles, current directories, and the read-only system drive.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <ctime>
@@ -20,7 +19,9 @@ namespace {
 
 using t1400::cpu_regs;
 
-void write_host_file(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+void write_host_file(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
 // 17 May 1990, 10:30:00 local time: DOS date 14B1h, time 53C0h.
 std::time_t fixed_time() {
@@ -56,10 +57,18 @@ protected:
         write_host_file(outside / "secret.txt", "outside");
         std::filesystem::create_directory(outside / "elsewhere");
         write_host_file(outside / "elsewhere/SECRET.TXT", "outside");
-        for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
-                 {"readme.txt", "12345"}, {"Readme.txt", "1"}, {"Prog.com", "xyz"}, {"PROG", "ab"},
-                 {"LONGNAME.TEXT", ""}, {"verylongname.txt", ""}, {"a b.txt", ""}, {".profile", ""},
-                 {"hidden.sys", "h"}, {"SYSTEM.BIN", "s"}, {"ro.txt", "r"}, {"TOOLS/TOOL.EXE", "tool"}}) {
+        for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{{"readme.txt", "12345"},
+                                                                                          {"Readme.txt", "1"},
+                                                                                          {"Prog.com", "xyz"},
+                                                                                          {"PROG", "ab"},
+                                                                                          {"LONGNAME.TEXT", ""},
+                                                                                          {"verylongname.txt", ""},
+                                                                                          {"a b.txt", ""},
+                                                                                          {".profile", ""},
+                                                                                          {"hidden.sys", "h"},
+                                                                                          {"SYSTEM.BIN", "s"},
+                                                                                          {"ro.txt", "r"},
+                                                                                          {"TOOLS/TOOL.EXE", "tool"}}) {
             std::filesystem::create_directories(std::filesystem::path(root + "/" + name).parent_path());
             write_host_file(root + "/" + name, bytes);
             set_time(root + "/" + name);
@@ -85,20 +94,20 @@ TEST_F(folder_on_c, find_shows_valid_names_with_the_wildcard_and_attribute_rules
     if (!xattrs) GTEST_SKIP() << "the temporary folder's filesystem refuses user extended attributes";
     std::string listing;
     for (const auto& [spec, attributes] : std::vector<std::pair<std::string, std::uint16_t>>{
-             {"C:\\*.*", 0x00},           // plain files only; read-only and archive always count
-             {"*.*", 0x16},               // hidden, system, directories as well
-             {"*.*", 0x21},               // read-only and archive in the mask change nothing
-             {"*", 0x10},                 // no extension only
-             {"readme.txt", 0x00},        // any case; of two host names one DOS name, the first
-             {"?????.*", 0x10},           // '?' matches the blank padding too
-             {"PR*X.C*", 0x00},           // characters after '*' in a field are dropped
-             {"hidden.sys", 0x00},        // a hidden file needs the hidden bit
+             {"C:\\*.*", 0x00},     // plain files only; read-only and archive always count
+             {"*.*", 0x16},         // hidden, system, directories as well
+             {"*.*", 0x21},         // read-only and archive in the mask change nothing
+             {"*", 0x10},           // no extension only
+             {"readme.txt", 0x00},  // any case; of two host names one DOS name, the first
+             {"?????.*", 0x10},     // '?' matches the blank padding too
+             {"PR*X.C*", 0x00},     // characters after '*' in a field are dropped
+             {"hidden.sys", 0x00},  // a hidden file needs the hidden bit
              {"hidden.sys", 0x02},
-             {"TOOLS\\*.*", 0x10},        // "." and ".." with directories
+             {"TOOLS\\*.*", 0x10},  // "." and ".." with directories
              {"tools/../TOOLS/t*.exe", 0x00},
-             {"*.*", 0x08},               // volume labels only: there are none
-             {"LONGNAME.TEXT", 0x16},     // cut to LONGNAME.TEX, which no host name gives
-             {"NUL", 0x00},               // a device, in any directory
+             {"*.*", 0x08},            // volume labels only: there are none
+             {"LONGNAME.TEXT", 0x16},  // cut to LONGNAME.TEX, which no host name gives
+             {"NUL", 0x00},            // a device, in any directory
              {"NOWHERE\\*.*", 0x00},
              {"B:*.*", 0x00},
          })
@@ -142,21 +151,30 @@ TEST_F(folder_on_c, a_search_that_deletes_what_it_finds_finds_everything) {
 
 TEST_F(folder_on_c, paths_never_leave_the_folder) {
     const std::string absolute_host_path = (outside / "secret.txt");
-    for (const auto& [path, error] : std::vector<std::pair<std::string, std::uint16_t>>{
-             {"..\\secret.txt", 3}, {"C:\\..\\SECRET.TXT", 3}, {"TOOLS\\..\\..\\SECRET.TXT", 3},
-             {"link.txt", 2}, {"out\\secret.txt", 3}, {"C:/etc/passwd", 3}, {absolute_host_path, 3},
-             {"C:" + absolute_host_path, 3}}) {
+    for (const auto& [path, error] :
+         std::vector<std::pair<std::string, std::uint16_t>>{{"..\\secret.txt", 3},
+                                                            {"C:\\..\\SECRET.TXT", 3},
+                                                            {"TOOLS\\..\\..\\SECRET.TXT", 3},
+                                                            {"link.txt", 2},
+                                                            {"out\\secret.txt", 3},
+                                                            {"C:/etc/passwd", 3},
+                                                            {absolute_host_path, 3},
+                                                            {"C:" + absolute_host_path, 3}}) {
         EXPECT_EQ(error_of(call_with_path(0x3D00, path)), error) << path;
         EXPECT_EQ(error_of(call_with_path(0x3B00, path)), 3) << path;
     }
-    expect_errors({{0x3B00, "..", 3}, {0x3B00, "OUT", 3}, {0x4E00, "LINK.TXT", 0x12}, {0x4E00, "OUT\\*.*", 3},
-                   {0x4E00, "..\\*.*", 3}, {0x4300, "LINK.TXT", 2}});
+    expect_errors({{0x3B00, "..", 3},
+                   {0x3B00, "OUT", 3},
+                   {0x4E00, "LINK.TXT", 0x12},
+                   {0x4E00, "OUT\\*.*", 3},
+                   {0x4E00, "..\\*.*", 3},
+                   {0x4300, "LINK.TXT", 2}});
 }
 
 TEST_F(folder_on_c, creating_or_deleting_never_reaches_through_a_symlink) {
     std::filesystem::create_symlink(outside / "secret.txt", root + "/EXIT.TXT");
-    expect_errors({{0x3C00, "EXIT.TXT", 5}, {0x4100, "EXIT.TXT", 2}, {0x3C00, "OUT\\SECRET.TXT", 3},
-                   {0x4301, "EXIT.TXT", 2}});
+    expect_errors(
+        {{0x3C00, "EXIT.TXT", 5}, {0x4100, "EXIT.TXT", 2}, {0x3C00, "OUT\\SECRET.TXT", 3}, {0x4301, "EXIT.TXT", 2}});
     // The symlink link.txt is no part of the drive: LINK.TXT is made beside it.
     cpu_regs r = call_with_path(0x3C00, "LINK.TXT");
     ASSERT_EQ(error_of(r), 0);
@@ -186,9 +204,17 @@ TEST_F(folder_on_c, a_created_file_is_written_read_back_and_sought) {
 }
 
 TEST_F(folder_on_c, opening_honours_the_access_mode_and_read_only) {
-    expect_errors({{0x3D01, "RO.TXT", 5}, {0x3D02, "RO.TXT", 5}, {0x3D00, "RO.TXT", 0}, {0x3D03, "PROG", 0x0C},
-                   {0x3D00, "TOOLS", 5}, {0x3D00, "*.TXT", 2}, {0x3D00, "NONE.TXT", 2}, {0x3C00, "RO.TXT", 5},
-                   {0x4100, "RO.TXT", 5}, {0x4100, "TOOLS", 5}, {0x3C00, "NEW*.TXT", 3}});
+    expect_errors({{0x3D01, "RO.TXT", 5},
+                   {0x3D02, "RO.TXT", 5},
+                   {0x3D00, "RO.TXT", 0},
+                   {0x3D03, "PROG", 0x0C},
+                   {0x3D00, "TOOLS", 5},
+                   {0x3D00, "*.TXT", 2},
+                   {0x3D00, "NONE.TXT", 2},
+                   {0x3C00, "RO.TXT", 5},
+                   {0x4100, "RO.TXT", 5},
+                   {0x4100, "TOOLS", 5},
+                   {0x3C00, "NEW*.TXT", 3}});
     const std::uint16_t handle = call_with_path(0x3D00, "PROG").ax;
     EXPECT_EQ(error_of(on_handle(0x4000, handle, 1)), 5);
 }
@@ -256,8 +282,12 @@ TEST_F(system_drive, lists_its_files_and_the_directories_they_imply) {
 }
 
 TEST_F(system_drive, is_read_only) {
-    expect_errors({{0x3D01, "A:\\HELLO.COM", 5}, {0x3D02, "A:\\SAMPLES\\ONE.COM", 5}, {0x3D00, "A:\\SAMPLES", 5},
-                   {0x3C00, "A:\\NEW.TXT", 5}, {0x3C00, "A:\\NOWHERE\\NEW.TXT", 3}, {0x4100, "A:\\HELLO.COM", 5},
+    expect_errors({{0x3D01, "A:\\HELLO.COM", 5},
+                   {0x3D02, "A:\\SAMPLES\\ONE.COM", 5},
+                   {0x3D00, "A:\\SAMPLES", 5},
+                   {0x3C00, "A:\\NEW.TXT", 5},
+                   {0x3C00, "A:\\NOWHERE\\NEW.TXT", 3},
+                   {0x4100, "A:\\HELLO.COM", 5},
                    {0x4100, "A:\\NONE.COM", 2}});
     cpu_regs r;
     r.cx = 0;

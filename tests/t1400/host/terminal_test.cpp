@@ -93,33 +93,62 @@ TEST_P(terminal_streams, screen_changes_give_this_stream) {
 INSTANTIATE_TEST_SUITE_P(
     cases, terminal_streams,
     ::testing::Values(
-        stream_case{"cursor_down_then_up", [](machine& m) { set_cursor(m, 3, 10); set_cursor(m, 1, 2); },
+        stream_case{"cursor_down_then_up",
+                    [](machine& m) {
+                        set_cursor(m, 3, 10);
+                        set_cursor(m, 1, 2);
+                    },
                     "\n\n\n\x1b[10C\x1b[2A\x1b[8D"},
         stream_case{"cursor_set_where_it_stands_writes_nothing", [](machine& m) { set_cursor(m, 0, 0); }, ""},
         stream_case{"carriage_return_and_line_feed", [](machine& m) { type(m, "ab\r\ncd"); }, "ab\r\ncd"},
-        stream_case{"bare_line_feed_keeps_the_column", [](machine& m) { type(m, "hello\n!"); },
-                    "hello\r\n\x1b[5C!"},
+        stream_case{"bare_line_feed_keeps_the_column", [](machine& m) { type(m, "hello\n!"); }, "hello\r\n\x1b[5C!"},
         stream_case{"backspace", [](machine& m) { type(m, "ab\b"); }, "ab\x1b[1D"},
         stream_case{"backspace_at_column_0", [](machine& m) { type(m, "\b"); }, ""},
         stream_case{"bell", [](machine& m) { type(m, "\a"); }, "\a"},
-        stream_case{"wrap_gives_cr_lf", [](machine& m) { set_cursor(m, 0, 78); type(m, "yz"); },
+        stream_case{"wrap_gives_cr_lf",
+                    [](machine& m) {
+                        set_cursor(m, 0, 78);
+                        type(m, "yz");
+                    },
                     "\x1b[78Cyz\r\n"},
-        stream_case{"line_feed_on_the_last_row_scrolls", [](machine& m) { set_cursor(m, 24, 0); type(m, "a\r\n\n"); },
+        stream_case{"line_feed_on_the_last_row_scrolls",
+                    [](machine& m) {
+                        set_cursor(m, 24, 0);
+                        type(m, "a\r\n\n");
+                    },
                     std::string(24, '\n') + "a\r\n\n"},
-        stream_case{"wrap_on_the_last_row_scrolls", [](machine& m) { set_cursor(m, 24, 79); type(m, "z"); },
+        stream_case{"wrap_on_the_last_row_scrolls",
+                    [](machine& m) {
+                        set_cursor(m, 24, 79);
+                        type(m, "z");
+                    },
                     std::string(24, '\n') + "\x1b[79Cz\r\n"},
-        stream_case{"write_repeated_draws_and_returns_to_the_cursor",
-                    [](machine& m) { int10(m, 0x0941, 0x001F, 3); }, "AAA\r"},
+        stream_case{"write_repeated_draws_and_returns_to_the_cursor", [](machine& m) { int10(m, 0x0941, 0x001F, 3); },
+                    "AAA\r"},
         stream_case{"write_repeated_across_a_row_end",
-                    [](machine& m) { set_cursor(m, 0, 79); int10(m, 0x0A42, 0, 2); }, "\x1b[79CB\r\nB\x1b[1A\x1b[78C"},
-        stream_case{"write_on_a_page_not_shown_draws_nothing",
-                    [](machine& m) { int10(m, 0x0941, 0x011F, 3); }, ""},
+                    [](machine& m) {
+                        set_cursor(m, 0, 79);
+                        int10(m, 0x0A42, 0, 2);
+                    },
+                    "\x1b[79CB\r\nB\x1b[1A\x1b[78C"},
+        stream_case{"write_on_a_page_not_shown_draws_nothing", [](machine& m) { int10(m, 0x0941, 0x011F, 3); }, ""},
         stream_case{"window_scroll_repaints_the_window",
-                    [](machine& m) { type(m, "abc"); int10(m, 0x0601, 0x0700, 0x0000, 0x0101); },
+                    [](machine& m) {
+                        type(m, "abc");
+                        int10(m, 0x0601, 0x0700, 0x0000, 0x0101);
+                    },
                     "abc\r  \r\n  \x1b[1A\x1b[1C"},
-        stream_case{"whole_screen_scrolled_blank_clears", [](machine& m) { type(m, "x"); int10(m, 0x0619, 0x0700, 0, 0x184F); },
+        stream_case{"whole_screen_scrolled_blank_clears",
+                    [](machine& m) {
+                        type(m, "x");
+                        int10(m, 0x0619, 0x0700, 0, 0x184F);
+                    },
                     "x" + clear_sequence + "\x1b[1C"},
-        stream_case{"mode_set_clears", [](machine& m) { int10(m, 0x0001); type(m, std::string(41, 'w')); },
+        stream_case{"mode_set_clears",
+                    [](machine& m) {
+                        int10(m, 0x0001);
+                        type(m, std::string(41, 'w'));
+                    },
                     clear_sequence + std::string(40, 'w') + "\r\nw"}),
     [](const auto& info) { return std::string(info.param.name); });
 
