@@ -42,10 +42,10 @@ int with_machine(const char* program, bool fresh, const std::function<int(t1400:
 }
 
 int run_dos_program(const char* program, t1400::machine& m, const std::string& program_path, const std::string& tail) {
-    std::uint16_t error = 0;
-    const int code = t1400::run_from_shell(m, program_path, tail, &error);
-    if (code >= 0) return code;
-    std::fprintf(stderr, "%s: DOS could not start %s (error %u)\n", program, program_path.c_str(), error);
+    const auto code = t1400::run_from_shell(m, program_path, tail);
+    if (code.ok()) return *code;
+    std::fprintf(stderr, "%s: DOS could not start %s (error %u)\n", program, program_path.c_str(),
+                 unsigned{code.error()});
     return 1;
 }
 

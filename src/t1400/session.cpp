@@ -56,7 +56,7 @@ std::optional<std::string> build_command_tail(const std::vector<std::string>& wo
     return tail;
 }
 
-int exec_from_shell(machine& m, const std::string& program_path, const std::string& tail, std::uint16_t* exec_error) {
+dos_result<std::uint8_t> exec_from_shell(machine& m, const std::string& program_path, const std::string& tail) {
     const segment_t shell = current_psp(m);
     m.mem.write8(shell, exec_tail, static_cast<std::uint8_t>(tail.size()));
     write_text(m.mem, shell, static_cast<offset_t>(exec_tail + 1), tail + "\r");
@@ -73,11 +73,7 @@ int exec_from_shell(machine& m, const std::string& program_path, const std::stri
     r.dx = exec_path;
     r.bx = exec_parameter_block;
     raise_interrupt(m, 0x21, r);
-    const bool refused = r.carry_set();
-    if (refused) {
-        if (exec_error) *exec_error = r.ax;
-        return -1;
-    }
+    if (r.carry_set()) return dos_failure{r.ax};
     cpu_regs code = shell_call(shell);
     code.ax = 0x4D00;
     raise_interrupt(m, 0x21, code);
@@ -115,9 +111,9 @@ private:
 
 }  // namespace
 
-int run_from_shell(machine& m, const std::string& program_path, const std::string& tail, std::uint16_t* exec_error) {
+dos_result<std::uint8_t> run_from_shell(machine& m, const std::string& program_path, const std::string& tail) {
     host_stdout_redirection output(m);
-    return exec_from_shell(m, program_path, tail, exec_error);
+    return exec_from_shell(m, program_path, tail);
 }
 
 void run_shell_prompt(machine& m) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "t1400/dos/dos_result.h"
+
 namespace t1400 {
 
 struct machine;
@@ -20,14 +22,13 @@ std::optional<std::string> build_command_tail(const std::vector<std::string>& wo
 
 // Runs `program_path` from the shell whose PSP is the current one, as its 4B00h call; the
 // parameter block, tail and FCBs go into the shell's own work area (PSP:0400h-0DFFh).
-// Gives the program's exit code, or -1 with the DOS error of exec in `exec_error`.
-int exec_from_shell(machine& m, const std::string& program_path, const std::string& tail, std::uint16_t* exec_error);
+// Gives the program's exit code, or the DOS error of exec when it refused.
+dos_result<std::uint8_t> exec_from_shell(machine& m, const std::string& program_path, const std::string& tail);
 
 // Runs `program_path` (e.g. "A:\\LAPMGR.EXE") from the primary shell, with handle 1 going to the
-// host's standard output when that is redirected. Gives the program's exit
-// code, or -1 with a DOS error when exec refused (`exec_error` then holds it).
-int run_from_shell(machine& m, const std::string& program_path, const std::string& tail,
-                   std::uint16_t* exec_error = nullptr);
+// host's standard output when that is redirected. Gives the program's exit code, or the DOS
+// error of exec when it refused.
+dos_result<std::uint8_t> run_from_shell(machine& m, const std::string& program_path, const std::string& tail);
 
 // The primary shell's prompt, reading command lines from standard input until it ends or EXIT.
 void run_shell_prompt(machine& m);

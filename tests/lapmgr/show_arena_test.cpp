@@ -35,7 +35,7 @@ std::string show_arena_of(t1400::machine& m, const std::string& tail) {
     t1400::add_system_file(m, "\\ARENA.EXE", t1400::native_executable(arena_program), 0x01);
     std::string out;
     m.host.write_stdout = [&out](std::string_view bytes) { out.append(bytes); };
-    EXPECT_EQ(t1400::run_from_shell(m, "A:\\ARENA.EXE", tail), 0);
+    EXPECT_EQ(test_support::exit_code(t1400::run_from_shell(m, "A:\\ARENA.EXE", tail)), 0);
     return out;
 }
 

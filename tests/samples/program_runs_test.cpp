@@ -68,10 +68,9 @@ step run(const std::string& path, const std::string& tail = "") {
         machine& m = *run.laptop.machine;
         run.laptop.captured->clear();
         run.errors.clear();
-        std::uint16_t exec_error = 0;
-        const int code = t1400::run_from_shell(m, path, tail, &exec_error);
+        const auto code = t1400::run_from_shell(m, path, tail);
         std::string text = "> " + path + tail + "\n" + *run.laptop.captured + run.errors;
-        return text + (code < 0 ? "exec error " + hex4(exec_error) : "return code " + std::to_string(code)) + "\n";
+        return text + (code.ok() ? "return code " + std::to_string(*code) : "exec error " + hex4(code.error())) + "\n";
     };
 }
 

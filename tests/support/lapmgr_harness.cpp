@@ -18,6 +18,11 @@ test_laptop booted_laptop(bool terminal) {
     return laptop;
 }
 
+std::optional<int> exit_code(const t1400::dos_result<std::uint8_t>& run) {
+    if (!run.ok()) return std::nullopt;
+    return *run;
+}
+
 lapmgr_result run_lapmgr(t1400::machine& m, const std::vector<std::string>& words) {
     std::string out;
     auto previous = m.host.write_stdout;
@@ -27,7 +32,7 @@ lapmgr_result run_lapmgr(t1400::machine& m, const std::vector<std::string>& word
     };
     const auto tail = t1400::build_command_tail(words);
     lapmgr_result result;
-    if (tail) result.exit_code = t1400::run_from_shell(m, "A:\\LAPMGR.EXE", *tail);
+    if (tail) result.exit_code = exit_code(t1400::run_from_shell(m, "A:\\LAPMGR.EXE", *tail)).value_or(-1);
     m.host.write_stdout = previous;
     result.out = out;
     return result;

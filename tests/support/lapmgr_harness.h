@@ -2,9 +2,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "t1400/dos/dos_result.h"
 #include "t1400/machine.h"
 
 namespace test_support {
@@ -16,6 +18,9 @@ struct test_laptop {
     std::shared_ptr<std::string> captured;  // bytes the host's standard output received
 };
 test_laptop booted_laptop(bool terminal = false);
+
+// The exit code of a program run from the shell; nothing when exec refused to start it.
+std::optional<int> exit_code(const t1400::dos_result<std::uint8_t>& run);
 
 struct lapmgr_result {
     std::string out;  // what this run wrote to standard output

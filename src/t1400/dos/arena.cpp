@@ -50,7 +50,7 @@ private:
     std::uint32_t left_ = max_arena_headers;
 };
 
-constexpr arena_result trashed{false, dos_error::arena_trashed, 0};
+constexpr dos_failure trashed{dos_error::arena_trashed};
 
 // Absorbs every free block directly behind the one at `mcb`, taking over the last one's type
 // (so a merged-in 'Z' makes this block the last). The header behind is checked before its
@@ -95,7 +95,8 @@ segment_t take_high_end(memory& mem, segment_t mcb, std::uint16_t paragraphs, st
 
 }  // namespace
 
-arena_result arena_allocate(memory& mem, std::uint16_t paragraphs, std::uint8_t strategy, std::uint16_t owner) {
+dos_result<segment_t> arena_allocate(memory& mem, std::uint16_t paragraphs, std::uint8_t strategy,
+                                     std::uint16_t owner) {
     std::optional<segment_t> first, best, last;
     std::uint16_t best_size = 0;
     std::uint16_t largest = 0;
@@ -118,28 +119,28 @@ arena_result arena_allocate(memory& mem, std::uint16_t paragraphs, std::uint8_t 
         }
         if (type_of(mem, mcb) == mcb_last) break;
     }
-    if (!last) return {false, dos_error::not_enough_memory, largest};
-    if (strategy == strategy_first_fit) return {true, data_of(take_low_end(mem, *first, paragraphs, owner)), 0};
-    if (strategy == strategy_best_fit) return {true, data_of(take_low_end(mem, *best, paragraphs, owner)), 0};
-    return {true, data_of(take_high_end(mem, *last, paragraphs, owner)), 0};
+    if (!last) return dos_failure{dos_error::not_enough_memory, largest};
+    if (strategy == strategy_first_fit) return data_of(take_low_end(mem, *first, paragraphs, owner));
+    if (strategy == strategy_best_fit) return data_of(take_low_end(mem, *best, paragraphs, owner));
+    return data_of(take_high_end(mem, *last, paragraphs, owner));
 }
 
-arena_result arena_free(memory& mem, segment_t block) {
+dos_result<segment_t> arena_free(memory& mem, segment_t block) {
     const segment_t mcb = mcb_of(block);
-    if (!has_signature(mem, mcb)) return {false, dos_error::invalid_block, 0};
+    if (!has_signature(mem, mcb)) return dos_failure{dos_error::invalid_block};
     set_owner(mem, mcb, owner_free);
-    return {true, mcb, 0};
+    return mcb;
 }
 
-arena_result arena_resize(memory& mem, segment_t block, std::uint16_t paragraphs, std::uint16_t owner) {
+dos_result<segment_t> arena_resize(memory& mem, segment_t block, std::uint16_t paragraphs, std::uint16_t owner) {
     const segment_t mcb = mcb_of(block);
     header_budget budget;
     // Merging comes first, for a shrink too; a failed grow keeps what it merged.
     if (!has_signature(mem, mcb) || !merge_free_successors(mem, mcb, budget)) return trashed;
     const std::uint16_t merged_size = size_of(mem, mcb);
-    if (paragraphs > merged_size) return {false, dos_error::not_enough_memory, merged_size};
+    if (paragraphs > merged_size) return dos_failure{dos_error::not_enough_memory, merged_size};
     take_low_end(mem, mcb, paragraphs, owner);
-    return {true, block, 0};
+    return block;
 }
 
 void arena_release_owner(memory& mem, std::uint16_t owner) {

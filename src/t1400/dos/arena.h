@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "t1400/cpu_regs.h"
-#include "t1400/dos/errors.h"
+#include "t1400/dos/dos_result.h"
 #include "t1400/memory.h"
 
 namespace t1400 {
@@ -36,29 +36,22 @@ constexpr offset_t mcb_size_offset = 3;
 constexpr std::uint8_t strategy_first_fit = 0;
 constexpr std::uint8_t strategy_best_fit = 1;
 
-struct arena_result {
-    bool ok = false;
-    std::uint16_t value = 0;    // success: the block's segment (49h: its MCB); failure: the error code
-    std::uint16_t largest = 0;  // after error 8: what BX returns
-};
-
 // 48h. Scans the whole chain from the head, merging each free block with the free blocks
 // behind it before measuring it, and takes the first, best (smallest, earliest on a tie) or
 // last block that fits. First and best fit use the low end of the block, last fit the high
-// end. Error 7 on a bad signature (merges done so far stay); error 8 with `largest` = the
-// biggest free block after this scan's merging.
-arena_result arena_allocate(memory& mem, std::uint16_t paragraphs, std::uint8_t strategy, std::uint16_t owner);
+// end. Gives the block's segment. Error 7 on a bad signature (merges done so far stay); error 8
+// with `largest` = the biggest free block after this scan's merging.
+dos_result<segment_t> arena_allocate(memory& mem, std::uint16_t paragraphs, std::uint8_t strategy, std::uint16_t owner);
 
 // 49h. Checks only the signature at block-1 (error 9) and sets its owner to 0: no merging, no
-// owner check, so a free block or a stale absorbed header can be freed too. `value` = block-1.
-arena_result arena_free(memory& mem, segment_t block);
+// owner check, so a free block or a stale absorbed header can be freed too. Gives block-1.
+dos_result<segment_t> arena_free(memory& mem, segment_t block);
 
 // 4Ah. Checks the signature at block-1 (error 7), then always merges the free blocks behind
 // it (error 7 on a bad signature among them). Too big: error 8, `largest` = the merged size,
 // and the block keeps that merged size and its owner. Otherwise it is cut to `paragraphs`
-// like a first fit, the rest becoming a free block, and its owner becomes `owner`.
-// `value` = block.
-arena_result arena_resize(memory& mem, segment_t block, std::uint16_t paragraphs, std::uint16_t owner);
+// like a first fit, the rest becoming a free block, and its owner becomes `owner`. Gives block.
+dos_result<segment_t> arena_resize(memory& mem, segment_t block, std::uint16_t paragraphs, std::uint16_t owner);
 
 // Process exit: every block of `owner` in the whole chain becomes free. No merging; a bad
 // signature ends the walk silently.

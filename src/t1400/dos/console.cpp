@@ -74,7 +74,7 @@ void cooked_output(machine& m, std::uint8_t ch, console_output raw) {
 
 void to_console(machine& m, std::uint8_t ch) { cooked_output(m, ch, to_screen); }
 
-long write_to_entry(machine& m, sft_entry& entry, linear_t buffer, std::uint16_t count) {
+dos_result<std::uint16_t> write_to_entry(machine& m, sft_entry& entry, linear_t buffer, std::uint16_t count) {
     switch (entry.kind) {
         case open_kind::console: {
             // A cooked write to CON ends at a ^Z, which is not written.
@@ -105,7 +105,8 @@ void raw_to_standard_output(machine& m, std::uint8_t ch) {
     if (!entry) return;
     if (entry->kind == open_kind::console) return to_screen(m, ch);
     m.mem.write8(layout::dos_data_segment, dos_character_buffer, ch);
-    write_to_entry(m, *entry, to_linear(layout::dos_data_segment, dos_character_buffer), 1);
+    // The character functions have no error to give: a failed write is lost, as in DOS.
+    static_cast<void>(write_to_entry(m, *entry, to_linear(layout::dos_data_segment, dos_character_buffer), 1));
 }
 
 // The character functions and their echo write to standard output; only a read of CON echoes on
@@ -191,7 +192,7 @@ console_line edit_line(machine& m, std::size_t capacity, console_output echo) {
 
 // A read of CON hands out a line in pieces. The LF that follows the line's CR echoes when the
 // reader takes it; a line that starts with ^Z is the end of the file.
-long console_read(machine& m, linear_t buffer, std::uint16_t count) {
+std::uint16_t console_read(machine& m, linear_t buffer, std::uint16_t count) {
     if (count == 0) return 0;
     std::string& rest = m.console_pending_input;
     if (rest.empty()) {
@@ -209,51 +210,50 @@ long console_read(machine& m, linear_t buffer, std::uint16_t count) {
         if (ch == '\n') to_console(m, ch);
     }
     rest.erase(0, n);
-    return static_cast<long>(n);
+    return static_cast<std::uint16_t>(n);
 }
 
 void handle_read(machine& m, cpu_regs& r) {
     sft_entry* entry = entry_of_handle(m, current_psp(m), r.bx);
-    if (!entry) return fail(r, 6);
+    if (!entry) return fail(r, dos_error::invalid_handle);
     const linear_t buffer = to_linear(r.ds, r.dx);
-    long result = 0;
+    dos_result<std::uint16_t> result = std::uint16_t{0};
     switch (entry->kind) {
         case open_kind::console:
             result = console_read(m, buffer, r.cx);
             break;
         case open_kind::null_device:
-            result = 0;
             break;
         case open_kind::host_stdout:
-            return fail(r, 5);
+            return fail(r, dos_error::access_denied);
         case open_kind::file:
             result = entry->file->read(m, buffer, r.cx);
             break;
     }
-    if (result < 0) return fail(r, static_cast<std::uint16_t>(-result));
-    r.ax = static_cast<std::uint16_t>(result);
+    if (!result.ok()) return fail(r, result.error());
+    r.ax = *result;
     succeed(r);
 }
 
 void handle_write(machine& m, cpu_regs& r) {
     sft_entry* entry = entry_of_handle(m, current_psp(m), r.bx);
-    if (!entry) return fail(r, 6);
-    const long result = write_to_entry(m, *entry, to_linear(r.ds, r.dx), r.cx);
-    if (result < 0) return fail(r, static_cast<std::uint16_t>(-result));
-    r.ax = static_cast<std::uint16_t>(result);
+    if (!entry) return fail(r, dos_error::invalid_handle);
+    const auto result = write_to_entry(m, *entry, to_linear(r.ds, r.dx), r.cx);
+    if (!result.ok()) return fail(r, result.error());
+    r.ax = *result;
     succeed(r);
 }
 
 void handle_close(machine& m, cpu_regs& r) {
-    if (!entry_of_handle(m, current_psp(m), r.bx)) return fail(r, 6);
+    if (!entry_of_handle(m, current_psp(m), r.bx)) return fail(r, dos_error::invalid_handle);
     close_handle(m, current_psp(m), r.bx);
     succeed(r);
 }
 
 void handle_ioctl(machine& m, cpu_regs& r) {
     sft_entry* entry = entry_of_handle(m, current_psp(m), r.bx);
-    if (r.al() > 1 && r.al() != 6 && r.al() != 7) return fail(r, 1);
-    if (!entry) return fail(r, 6);
+    if (r.al() > 1 && r.al() != 6 && r.al() != 7) return fail(r, dos_error::invalid_function);
+    if (!entry) return fail(r, dos_error::invalid_handle);
     std::uint16_t info = 0;
     switch (entry->kind) {
         case open_kind::console:
@@ -288,19 +288,19 @@ void handle_ioctl(machine& m, cpu_regs& r) {
 
 void handle_duplicate(machine& m, cpu_regs& r) {
     const segment_t psp = current_psp(m);
-    if (!entry_of_handle(m, psp, r.bx)) return fail(r, 6);
-    const int slot = free_handle_slot(m, psp);
-    if (slot < 0) return fail(r, 4);
+    if (!entry_of_handle(m, psp, r.bx)) return fail(r, dos_error::invalid_handle);
+    const auto slot = free_handle_slot(m, psp);
+    if (!slot.ok()) return fail(r, slot.error());
     const std::uint8_t index = m.mem.read8(psp, static_cast<offset_t>(psp_jft + r.bx));
-    m.mem.write8(psp, static_cast<offset_t>(psp_jft + slot), index);
+    m.mem.write8(psp, static_cast<offset_t>(psp_jft + *slot), index);
     ++m.system_file_table[index].references;
-    r.ax = static_cast<std::uint16_t>(slot);
+    r.ax = *slot;
     succeed(r);
 }
 
 void handle_force_duplicate(machine& m, cpu_regs& r) {
     const segment_t psp = current_psp(m);
-    if (!entry_of_handle(m, psp, r.bx) || r.cx >= jft_size) return fail(r, 6);
+    if (!entry_of_handle(m, psp, r.bx) || r.cx >= jft_size) return fail(r, dos_error::invalid_handle);
     if (entry_of_handle(m, psp, r.cx)) close_handle(m, psp, r.cx);
     const std::uint8_t index = m.mem.read8(psp, static_cast<offset_t>(psp_jft + r.bx));
     m.mem.write8(psp, static_cast<offset_t>(psp_jft + r.cx), index);

@@ -8,6 +8,7 @@
 #include "t1400/cpu/cpu.h"
 #include "t1400/dos/arena.h"
 #include "t1400/dos/caller.h"
+#include "t1400/dos/dos_result.h"
 #include "t1400/dos/dos_vars.h"
 #include "t1400/dos/environment.h"
 #include "t1400/dos/errors.h"
@@ -43,8 +44,8 @@ struct program_file {
         r.bx = handle;
         dos_internal_call(m, r);
     }
-    // Bytes read into memory at segment:offset, or -error.
-    long read(segment_t segment, offset_t offset, std::uint16_t count) {
+    // The count of bytes read into memory at segment:offset.
+    dos_result<std::uint16_t> read(segment_t segment, offset_t offset, std::uint16_t count) {
         cpu_regs r;
         r.ax = 0x3F00;
         r.bx = handle;
@@ -52,7 +53,8 @@ struct program_file {
         r.ds = segment;
         r.dx = offset;
         dos_internal_call(m, r);
-        return r.carry_set() ? -static_cast<long>(r.ax) : r.ax;
+        if (r.carry_set()) return dos_failure{r.ax};
+        return r.ax;
     }
     bool seek(std::uint32_t position) {
         cpu_regs r;
@@ -65,21 +67,21 @@ struct program_file {
     }
 };
 
-std::uint16_t open_program(program_file& file, segment_t ds, offset_t dx) {
+dos_result<> open_program(program_file& file, segment_t ds, offset_t dx) {
     cpu_regs r;
     r.ax = 0x3D00;
     r.ds = ds;
     r.dx = dx;
     dos_internal_call(file.m, r);
-    if (r.carry_set()) return r.ax;
+    if (r.carry_set()) return dos_failure{r.ax};
     file.handle = r.ax;
     file.open = true;
     cpu_regs info;
     info.ax = 0x4400;
     info.bx = file.handle;
     dos_internal_call(file.m, info);
-    if (!info.carry_set() && (info.dx & 0x80)) return dos_error::file_not_found;  // a device is no program
-    return 0;
+    if (!info.carry_set() && (info.dx & 0x80)) return dos_failure{dos_error::file_not_found};  // a device is no program
+    return {};
 }
 
 void set_owner(machine& m, segment_t block, std::uint16_t owner) {
@@ -94,29 +96,29 @@ struct loaded_image {
 
 // The largest free block, as a request for all of memory finds it (merging on its way).
 std::uint16_t largest_free_block(machine& m) {
-    const arena_result probe = arena_allocate(m.mem, 0xFFFF, allocation_strategy(m), current_psp(m));
-    return probe.ok ? 0 : probe.largest;
+    const auto probe = arena_allocate(m.mem, 0xFFFF, allocation_strategy(m), current_psp(m));
+    return probe.ok() ? 0 : probe.failure().largest;
 }
 
-std::uint16_t load_com(machine& m, program_file& file, loaded_image& image) {
+dos_result<> load_com(machine& m, program_file& file, loaded_image& image) {
     const std::uint16_t largest = largest_free_block(m);
-    if (largest == 0) return dos_error::not_enough_memory;
-    const arena_result block = arena_allocate(m.mem, largest, allocation_strategy(m), current_psp(m));
-    if (!block.ok) return dos_error::not_enough_memory;
-    image.psp = block.value;
+    if (largest == 0) return dos_failure{dos_error::not_enough_memory};
+    const auto block = arena_allocate(m.mem, largest, allocation_strategy(m), current_psp(m));
+    if (!block.ok()) return dos_failure{dos_error::not_enough_memory};
+    image.psp = *block;
     image.block_paragraphs = largest;
     const std::uint32_t capacity = largest >= 0x1000 ? 0xFF00u : std::uint32_t{largest} * 16 - 0x100;
-    if (!file.seek(0)) return dos_error::bad_format;
-    const long got = file.read(static_cast<segment_t>(image.psp + 0x10), 0, static_cast<std::uint16_t>(capacity));
-    if (got < 0) return dos_error::bad_format;
-    if (static_cast<std::uint32_t>(got) == capacity) return dos_error::not_enough_memory;
+    if (!file.seek(0)) return dos_failure{dos_error::bad_format};
+    const auto got = file.read(static_cast<segment_t>(image.psp + 0x10), 0, static_cast<std::uint16_t>(capacity));
+    if (!got.ok()) return dos_failure{dos_error::bad_format};
+    if (*got == capacity) return dos_failure{dos_error::not_enough_memory};
 
     cpu_regs& r = image.start;
     r.cs = r.ds = r.es = r.ss = r.dx = image.psp;
     r.ip = 0x100;
     r.sp = largest >= 0x1000 ? 0xFFFE : static_cast<std::uint16_t>(largest * 16 - 2);
     m.mem.write16(r.ss, r.sp, 0);
-    return 0;
+    return {};
 }
 
 exe_header read_header(const machine& m) {
@@ -130,44 +132,45 @@ exe_header read_header(const machine& m) {
     return h;
 }
 
-std::uint16_t load_exe(machine& m, program_file& file, loaded_image& image) {
+dos_result<> load_exe(machine& m, program_file& file, loaded_image& image) {
     const exe_header h = read_header(m);
     const std::uint16_t image_paragraphs = static_cast<std::uint16_t>(h.pages * 32 - h.header_paragraphs);
     const std::uint32_t largest = largest_free_block(m);
     const std::uint32_t needed = std::uint32_t{image_paragraphs} + 0x10;
-    if (largest < 0x11 || needed > largest) return dos_error::not_enough_memory;
+    if (largest < 0x11 || needed > largest) return dos_failure{dos_error::not_enough_memory};
     const bool load_high = h.maxalloc == 0;
     std::uint32_t request = largest;
     if (!load_high) {
         const std::uint32_t minimum = needed + h.minalloc;
-        if (minimum > 0xFFFF || minimum > largest) return dos_error::not_enough_memory;
+        if (minimum > 0xFFFF || minimum > largest) return dos_failure{dos_error::not_enough_memory};
         const std::uint32_t wanted = needed + h.maxalloc;
         request = wanted > 0xFFFF ? largest : std::min(wanted, largest);
     }
-    const arena_result block =
+    const auto block =
         arena_allocate(m.mem, static_cast<std::uint16_t>(request), allocation_strategy(m), current_psp(m));
-    if (!block.ok) return dos_error::not_enough_memory;
-    image.psp = block.value;
+    if (!block.ok()) return dos_failure{dos_error::not_enough_memory};
+    image.psp = *block;
     image.block_paragraphs = static_cast<std::uint16_t>(request);
     const segment_t load_segment = load_high ? static_cast<segment_t>(image.psp + request - image_paragraphs)
                                              : static_cast<segment_t>(image.psp + 0x10);
 
     // The image, in chunks of at most FE00h bytes; a chunk short by 512 bytes or more is a bad file.
-    if (!file.seek(std::uint32_t{h.header_paragraphs} * 16)) return dos_error::bad_format;
+    if (!file.seek(std::uint32_t{h.header_paragraphs} * 16)) return dos_failure{dos_error::bad_format};
     std::uint32_t remaining = std::uint32_t{image_paragraphs} * 16;
     segment_t at = load_segment;
     while (remaining > 0) {
         const auto chunk = static_cast<std::uint16_t>(std::min<std::uint32_t>(remaining, 0xFE00));
-        const long got = file.read(at, 0, chunk);
-        if (got < 0 || chunk - got >= 512) return dos_error::bad_format;
+        const auto got = file.read(at, 0, chunk);
+        if (!got.ok() || chunk - *got >= 512) return dos_failure{dos_error::bad_format};
         remaining -= chunk;
         at = static_cast<segment_t>(at + chunk / 16);
-        if (got < chunk) break;
+        if (*got < chunk) break;
     }
     // Relocations, read four bytes at a time through DOS's scratch buffer.
-    if (h.relocations > 0 && !file.seek(h.relocation_offset)) return dos_error::bad_format;
+    if (h.relocations > 0 && !file.seek(h.relocation_offset)) return dos_failure{dos_error::bad_format};
     for (std::uint16_t i = 0; i < h.relocations; ++i) {
-        if (file.read(layout::dos_data_segment, scratch, 4) != 4) return dos_error::bad_format;
+        const auto got = file.read(layout::dos_data_segment, scratch, 4);
+        if (!got.ok() || *got != 4) return dos_failure{dos_error::bad_format};
         const linear_t entry = to_linear(layout::dos_data_segment, scratch);
         const offset_t offset = m.mem.read16(entry);
         const auto segment = static_cast<segment_t>(m.mem.read16(entry + 2) + load_segment);
@@ -179,7 +182,7 @@ std::uint16_t load_exe(machine& m, program_file& file, loaded_image& image) {
     r.ss = static_cast<segment_t>(h.ss + load_segment);
     r.sp = h.sp;
     r.ds = r.es = r.dx = image.psp;
-    return 0;
+    return {};
 }
 
 void copy_fcb(machine& m, linear_t from, segment_t psp, offset_t to) {
@@ -264,7 +267,7 @@ void load_and_execute(machine& m, cpu_regs& r) {
     if (r.al() != 0) return fail(r, dos_error::invalid_function);
     const cpu_regs caller = r;
     program_file file{m};
-    if (const std::uint16_t error = open_program(file, r.ds, r.dx)) return fail(r, error);
+    if (const auto opened = open_program(file, r.ds, r.dx); !opened.ok()) return fail(r, opened.error());
 
     // The environment copy, allocated first.
     const linear_t block = to_linear(r.es, r.bx);
@@ -276,10 +279,10 @@ void load_and_execute(machine& m, cpu_regs& r) {
         if (!length) return fail(r, dos_error::bad_environment);
         const std::string name = read_path_text(m, r.ds, r.dx);
         const std::uint32_t bytes = std::uint32_t{*length} + 2 + name.size() + 1;
-        const arena_result env = arena_allocate(m.mem, static_cast<std::uint16_t>((bytes + 15) / 16),
-                                                allocation_strategy(m), current_psp(m));
-        if (!env.ok) return fail(r, dos_error::not_enough_memory);
-        environment = env.value;
+        const auto env = arena_allocate(m.mem, static_cast<std::uint16_t>((bytes + 15) / 16), allocation_strategy(m),
+                                        current_psp(m));
+        if (!env.ok()) return fail(r, dos_error::not_enough_memory);
+        environment = *env;
         for (std::uint16_t i = 0; i < *length; ++i) m.mem.write8(environment, i, m.mem.read8(source, i));
         m.mem.write16(environment, *length, 1);
         write_asciiz(m.mem, environment, static_cast<offset_t>(*length + 2), name);
@@ -287,19 +290,17 @@ void load_and_execute(machine& m, cpu_regs& r) {
 
     // The program block, by the kind of file its first bytes show.
     loaded_image image;
-    const long got = file.read(layout::dos_data_segment, scratch, 0x1C);
-    std::uint16_t error = 0;
-    if (got <= 0) {
-        error = dos_error::bad_format;
-    } else {
+    const auto got = file.read(layout::dos_data_segment, scratch, 0x1C);
+    dos_result<> loaded = dos_failure{dos_error::bad_format};
+    if (got.ok() && *got > 0) {
         const std::uint16_t magic = m.mem.read16(layout::dos_data_segment, scratch);
-        const bool exe = got == 0x1C && (magic == 0x5A4D || magic == 0x4D5A);
-        error = exe ? load_exe(m, file, image) : load_com(m, file, image);
+        const bool exe = *got == 0x1C && (magic == 0x5A4D || magic == 0x4D5A);
+        loaded = exe ? load_exe(m, file, image) : load_com(m, file, image);
     }
-    if (error != 0) {
+    if (!loaded.ok()) {
         set_owner(m, environment, 0);
         set_owner(m, image.psp, 0);
-        return fail(r, error);
+        return fail(r, loaded.error());
     }
     file.close();
 

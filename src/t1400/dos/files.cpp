@@ -28,10 +28,10 @@ constexpr std::array devices{
 // A new handle of the current process for the SFT entry.
 void give_handle(machine& m, cpu_regs& r, sft_entry entry) {
     const segment_t psp = current_psp(m);
-    const int slot = free_handle_slot(m, psp);
+    const std::uint16_t slot = *free_handle_slot(m, psp);
     const std::uint8_t index = open_sft_entry(m, std::move(entry));
     m.mem.write8(psp, static_cast<offset_t>(psp_jft + slot), index);
-    r.ax = static_cast<std::uint16_t>(slot);
+    r.ax = slot;
     succeed(r);
 }
 
@@ -41,7 +41,7 @@ template <typename Open>
 void open_device_or_file(machine& m, cpu_regs& r, Open open_on_drive) {
     const auto path = parse_dos_path(m, read_path_text(m, r.ds, r.dx));
     if (!path.ok()) return fail(r, path.error());
-    if (free_handle_slot(m, current_psp(m)) < 0) return fail(r, dos_error::no_handles);
+    if (const auto slot = free_handle_slot(m, current_psp(m)); !slot.ok()) return fail(r, slot.error());
     if (const character_device* d = device_of_name(path->name))
         return give_handle(m, r, {d->kind, 0, std::string(d->name), nullptr});
     auto file = open_on_drive(*path);
@@ -66,7 +66,7 @@ void delete_by_name(machine& m, cpu_regs& r) {
     const auto path = parse_dos_path(m, read_path_text(m, r.ds, r.dx));
     if (!path.ok()) return fail(r, path.error());
     if (device_of_name(path->name)) return fail(r, dos_error::access_denied);
-    if (const std::uint16_t error = delete_file(m, *path)) return fail(r, error);
+    if (const auto deleted = delete_file(m, *path); !deleted.ok()) return fail(r, deleted.error());
     succeed(r);
 }
 
@@ -81,10 +81,10 @@ void move_file_pointer(machine& m, cpu_regs& r) {
         return succeed(r);
     }
     const auto distance = static_cast<std::int32_t>(std::uint32_t{r.cx} << 16 | r.dx);
-    const long position = entry->file->seek(distance, r.al());
-    if (position < 0) return fail(r, static_cast<std::uint16_t>(-position));
-    r.ax = static_cast<std::uint16_t>(position);
-    r.dx = static_cast<std::uint16_t>(position >> 16);
+    const auto position = entry->file->seek(distance, r.al());
+    if (!position.ok()) return fail(r, position.error());
+    r.ax = static_cast<std::uint16_t>(*position);
+    r.dx = static_cast<std::uint16_t>(*position >> 16);
     succeed(r);
 }
 
@@ -94,8 +94,8 @@ void file_attributes(machine& m, cpu_regs& r) {
     const auto path = parse_dos_path(m, read_path_text(m, r.ds, r.dx));
     if (!path.ok()) return fail(r, path.error());
     if (r.al() == 1) {
-        if (const std::uint16_t error = set_file_attributes(m, *path, static_cast<std::uint8_t>(r.cx)))
-            return fail(r, error);
+        const auto changed = set_file_attributes(m, *path, static_cast<std::uint8_t>(r.cx));
+        if (!changed.ok()) return fail(r, changed.error());
         return succeed(r);
     }
     const auto entry = find_entry(m, *path);

@@ -33,10 +33,10 @@ std::uint8_t open_sft_entry(machine& m, sft_entry entry) {
     return static_cast<std::uint8_t>(m.system_file_table.size() - 1);
 }
 
-int free_handle_slot(const machine& m, segment_t psp) {
-    for (unsigned h = 0; h < jft_size; ++h)
-        if (m.mem.read8(psp, static_cast<offset_t>(psp_jft + h)) == jft_unused) return static_cast<int>(h);
-    return -1;
+dos_result<std::uint16_t> free_handle_slot(const machine& m, segment_t psp) {
+    for (std::uint16_t h = 0; h < jft_size; ++h)
+        if (m.mem.read8(psp, static_cast<offset_t>(psp_jft + h)) == jft_unused) return h;
+    return dos_failure{dos_error::no_handles};
 }
 
 void close_handle(machine& m, segment_t psp, std::uint16_t handle) {

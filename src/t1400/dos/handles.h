@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "t1400/dos/dos_result.h"
 #include "t1400/memory.h"
 
 namespace t1400 {
@@ -23,14 +24,14 @@ enum class open_kind : std::uint8_t {
 };
 
 // An open file of a drive; the drive layer provides the kinds (host folder, system drive).
-// Results are byte counts, or a negative DOS error code.
+// Reads and writes give the count of bytes they moved.
 class open_file_data {
 public:
     virtual ~open_file_data() = default;
-    virtual long read(machine& m, linear_t buffer, std::uint16_t count) = 0;
-    virtual long write(machine& m, linear_t buffer, std::uint16_t count) = 0;
+    virtual dos_result<std::uint16_t> read(machine& m, linear_t buffer, std::uint16_t count) = 0;
+    virtual dos_result<std::uint16_t> write(machine& m, linear_t buffer, std::uint16_t count) = 0;
     // Origin 0 start, 1 current, 2 end; gives the new position.
-    virtual long seek(std::int32_t distance, std::uint8_t origin) = 0;
+    virtual dos_result<std::uint32_t> seek(std::int32_t distance, std::uint8_t origin) = 0;
     virtual std::uint16_t device_info() const = 0;  // IOCTL 4400h: drive number in bits 0-5
 };
 
@@ -54,8 +55,8 @@ sft_entry* entry_of_handle(machine& m, segment_t psp, std::uint16_t handle);
 // A new SFT entry with one reference; its number goes into a JFT slot.
 std::uint8_t open_sft_entry(machine& m, sft_entry entry);
 
-// First free JFT slot of `psp`, or -1.
-int free_handle_slot(const machine& m, segment_t psp);
+// First free JFT slot of `psp`; error 4 when there is none.
+dos_result<std::uint16_t> free_handle_slot(const machine& m, segment_t psp);
 
 // Drops one reference of a JFT slot's entry and frees the slot.
 void close_handle(machine& m, segment_t psp, std::uint16_t handle);

@@ -8,14 +8,14 @@ namespace t1400 {
 namespace {
 
 // Success goes out through DOS's common exit, which copies its internal AX to the caller.
-void return_result(cpu_regs& r, const arena_result& result) {
-    if (result.ok) {
-        r.ax = result.value;
+void return_result(cpu_regs& r, const dos_result<segment_t>& result) {
+    if (result.ok()) {
+        r.ax = *result;
         succeed(r);
         return;
     }
-    fail(r, result.value);
-    if (result.value == dos_error::not_enough_memory) r.bx = result.largest;
+    fail(r, result.error());
+    if (result.error() == dos_error::not_enough_memory) r.bx = result.failure().largest;
 }
 
 }  // namespace

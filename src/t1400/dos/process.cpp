@@ -35,7 +35,7 @@ segment_t caller_code_segment(const machine& m, const cpu_regs& r) { return inte
 void keep_resident(machine& m, std::uint16_t paragraphs, std::uint8_t code) {
     if (paragraphs < 6) paragraphs = 6;
     const segment_t psp = current_psp(m);
-    if (arena_resize(m.mem, psp, paragraphs, psp).ok)
+    if (arena_resize(m.mem, psp, paragraphs, psp).ok())
         m.mem.write16(psp, psp::memory_top, static_cast<std::uint16_t>(psp + paragraphs));
     terminate_process(m, psp, exit_type::resident, code);
 }

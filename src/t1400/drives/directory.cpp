@@ -27,7 +27,7 @@ struct host_location {
 dos_result<host_location> locate_on_host(const machine& m, const dos_path& path, std::uint16_t bad_name_error) {
     if (path.name.empty()) return dos_failure{dos_error::path_not_found};
     auto directory = open_host_directory(host_root(m), path.directories);
-    if (!directory.ok()) return dos_failure{directory.error()};
+    if (!directory.ok()) return directory.failure();
     const auto name = component_to_fcb(path.name, false);
     if (!name || path.name == "." || path.name == "..") return dos_failure{bad_name_error};
     auto entry = find_host_entry(*directory, *name);
@@ -68,17 +68,18 @@ directory_listing* search_in(machine& m, const dos_path& path) {
 
 // A change to an existing entry: A: refuses it, C: makes it with `change`.
 template <typename Change>
-std::uint16_t change_entry(machine& m, const dos_path& path, bool removes, Change change) {
+dos_result<> change_entry(machine& m, const dos_path& path, bool removes, Change change) {
     if (path.drive == drive_a) {
         const auto entry = find_entry(m, path);
-        return entry.ok() ? dos_error::access_denied : entry.error();
+        return dos_failure{entry.ok() ? dos_error::access_denied : entry.error()};
     }
     auto location = locate_existing_on_host(m, path);
-    if (!location.ok()) return location.error();
+    if (!location.ok()) return location.failure();
     directory_listing* search = search_in(m, path);
-    const std::uint16_t error = change(location->directory, *location->entry);
-    if (search && !error) search->changed_by_dos(location->name, removes ? std::string() : location->entry->host_name);
-    return error;
+    const dos_result<> changed = change(location->directory, *location->entry);
+    if (search && changed.ok())
+        search->changed_by_dos(location->name, removes ? std::string() : location->entry->host_name);
+    return changed;
 }
 
 }  // namespace
@@ -195,7 +196,7 @@ dos_result<directory_listing> list_directory(machine& m, std::uint8_t drive,
     }
     if (drive != drive_c) return dos_failure{dos_error::path_not_found};
     auto opened = open_host_directory(host_root(m), directories);
-    if (!opened.ok()) return dos_failure{opened.error()};
+    if (!opened.ok()) return opened.failure();
     auto directory = std::make_shared<const host_directory>(std::move(*opened));
     std::vector<directory_entry> entries =
         directories.empty() ? std::vector<directory_entry>{} : host_dot_entries(*directory);
@@ -207,7 +208,7 @@ dos_result<directory_listing> list_directory(machine& m, std::uint8_t drive,
 dos_result<directory_entry> find_entry(machine& m, const dos_path& path) {
     if (path.name.empty()) return dos_failure{dos_error::path_not_found};
     auto listing = list_directory(m, path.drive, path.directories);
-    if (!listing.ok()) return dos_failure{listing.error()};
+    if (!listing.ok()) return listing.failure();
     const auto name = component_to_fcb(path.name, false);
     for (std::size_t i = 0; name && i < listing->size(); ++i)
         if (listing->name(i) == *name)
@@ -218,12 +219,12 @@ dos_result<directory_entry> find_entry(machine& m, const dos_path& path) {
 dos_result<std::shared_ptr<open_file_data>> open_file(machine& m, const dos_path& path, access_mode mode) {
     if (path.drive == drive_a) {
         const auto file = locate_on_system_drive(m, path);
-        if (!file.ok()) return dos_failure{file.error()};
+        if (!file.ok()) return file.failure();
         if (mode != access_mode::read) return dos_failure{dos_error::access_denied};
         return system_open_file((*file)->bytes);
     }
     auto location = locate_existing_on_host(m, path);
-    if (!location.ok()) return dos_failure{location.error()};
+    if (!location.ok()) return location.failure();
     return open_host_file(location->directory, *location->entry, mode);
 }
 
@@ -234,7 +235,7 @@ dos_result<std::shared_ptr<open_file_data>> create_file(machine& m, const dos_pa
         return dos_failure{dos_error::access_denied};
     }
     auto location = locate_on_host(m, path, dos_error::path_not_found);
-    if (!location.ok()) return dos_failure{location.error()};
+    if (!location.ok()) return location.failure();
     directory_listing* search = search_in(m, path);
     auto file = create_host_file(location->directory, location->name, location->entry ? &*location->entry : nullptr,
                                  attributes);
@@ -244,9 +245,9 @@ dos_result<std::shared_ptr<open_file_data>> create_file(machine& m, const dos_pa
     return file;
 }
 
-std::uint16_t delete_file(machine& m, const dos_path& path) { return change_entry(m, path, true, delete_host_file); }
+dos_result<> delete_file(machine& m, const dos_path& path) { return change_entry(m, path, true, delete_host_file); }
 
-std::uint16_t set_file_attributes(machine& m, const dos_path& path, std::uint8_t attributes) {
+dos_result<> set_file_attributes(machine& m, const dos_path& path, std::uint8_t attributes) {
     return change_entry(m, path, false, [&](const host_directory& directory, const directory_entry& entry) {
         return set_host_attributes(directory, entry, attributes);
     });

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "t1400/dos/dos_result.h"
 #include "t1400/drives/dos_name.h"
-#include "t1400/drives/dos_result.h"
 
 namespace t1400 {
 
@@ -102,10 +102,10 @@ dos_result<std::shared_ptr<open_file_data>> open_file(machine& m, const dos_path
 // Creates a file or truncates an existing one (3Ch), opened for reading and writing.
 dos_result<std::shared_ptr<open_file_data>> create_file(machine& m, const dos_path& path, std::uint8_t attributes);
 
-// 41h: removes a file; 0 or a DOS error code.
-std::uint16_t delete_file(machine& m, const dos_path& path);
+// 41h: removes a file.
+dos_result<> delete_file(machine& m, const dos_path& path);
 
-// 4301h: the read-only, hidden, system and archive bits; 0 or a DOS error code.
-std::uint16_t set_file_attributes(machine& m, const dos_path& path, std::uint8_t attributes);
+// 4301h: the read-only, hidden, system and archive bits.
+dos_result<> set_file_attributes(machine& m, const dos_path& path, std::uint8_t attributes);
 
 }  // namespace t1400

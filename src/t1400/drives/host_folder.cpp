@@ -72,16 +72,16 @@ void store_dosattrib(const std::string& path, std::uint8_t attributes) {
 
 // The file's permission as read-only says, through a descriptor of the file itself, so that
 // a symlink put in its place is never followed.
-std::uint16_t set_read_only(const host_directory& directory, const std::string& host_name, bool read_only) {
+dos_result<> set_read_only(const host_directory& directory, const std::string& host_name, bool read_only) {
     const int fd = ::openat(directory.fd(), host_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return error_of_errno(errno);
+    if (fd < 0) return dos_failure{error_of_errno(errno)};
     struct stat status {};
-    std::uint16_t result = 0;
+    dos_result<> result;
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        result = dos_error::access_denied;
+        result = dos_failure{dos_error::access_denied};
     } else {
         const mode_t mode = read_only ? (status.st_mode & ~write_bits) : (status.st_mode | S_IWUSR);
-        if (::chmod(descriptor_path(fd).c_str(), mode & 07777) != 0) result = dos_error::access_denied;
+        if (::chmod(descriptor_path(fd).c_str(), mode & 07777) != 0) result = dos_failure{dos_error::access_denied};
     }
     ::close(fd);
     return result;
@@ -191,7 +191,8 @@ dos_result<std::shared_ptr<open_file_data>> create_host_file(const host_director
         auto file = regular_file(::openat(directory.fd(), existing->host_name.c_str(), O_RDWR | O_TRUNC | file_flags),
                                  access_mode::read_write);
         if (!file.ok()) return file;
-        if (read_only) set_read_only(directory, existing->host_name, true);
+        // The file is open for writing whatever its permission becomes, so the creation stands.
+        if (read_only) static_cast<void>(set_read_only(directory, existing->host_name, true));
         store_dosattrib(entry_path(directory, existing->host_name), attributes);
         return file;
     }
@@ -203,22 +204,22 @@ dos_result<std::shared_ptr<open_file_data>> create_host_file(const host_director
     return regular_file(fd, access_mode::read_write);
 }
 
-std::uint16_t delete_host_file(const host_directory& directory, const directory_entry& entry) {
-    if (entry.attributes & (attribute::directory | attribute::read_only)) return dos_error::access_denied;
-    if (::unlinkat(directory.fd(), entry.host_name.c_str(), 0) != 0) return error_of_errno(errno);
-    return 0;
+dos_result<> delete_host_file(const host_directory& directory, const directory_entry& entry) {
+    if (entry.attributes & (attribute::directory | attribute::read_only)) return dos_failure{dos_error::access_denied};
+    if (::unlinkat(directory.fd(), entry.host_name.c_str(), 0) != 0) return dos_failure{error_of_errno(errno)};
+    return {};
 }
 
-std::uint16_t set_host_attributes(const host_directory& directory, const directory_entry& entry,
-                                  std::uint8_t attributes) {
-    if (attributes & ~changeable_bits) return dos_error::access_denied;
+dos_result<> set_host_attributes(const host_directory& directory, const directory_entry& entry,
+                                 std::uint8_t attributes) {
+    if (attributes & ~changeable_bits) return dos_failure{dos_error::access_denied};
     if (!(entry.attributes & attribute::directory)) {
         const bool read_only = (attributes & attribute::read_only) != 0;
         if (read_only != ((entry.attributes & attribute::read_only) != 0))
-            if (const std::uint16_t error = set_read_only(directory, entry.host_name, read_only)) return error;
+            if (auto changed = set_read_only(directory, entry.host_name, read_only); !changed.ok()) return changed;
     }
     store_dosattrib(entry_path(directory, entry.host_name), attributes);
-    return 0;
+    return {};
 }
 
 }  // namespace t1400

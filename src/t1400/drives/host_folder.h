@@ -56,9 +56,9 @@ dos_result<std::shared_ptr<open_file_data>> open_host_file(const host_directory&
 dos_result<std::shared_ptr<open_file_data>> create_host_file(const host_directory& directory, const fcb_name& name,
                                                              const directory_entry* existing, std::uint8_t attributes);
 
-std::uint16_t delete_host_file(const host_directory& directory, const directory_entry& entry);
+dos_result<> delete_host_file(const host_directory& directory, const directory_entry& entry);
 
-std::uint16_t set_host_attributes(const host_directory& directory, const directory_entry& entry,
-                                  std::uint8_t attributes);
+dos_result<> set_host_attributes(const host_directory& directory, const directory_entry& entry,
+                                 std::uint8_t attributes);
 
 }  // namespace t1400

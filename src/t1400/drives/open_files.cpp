@@ -11,8 +11,9 @@ namespace {
 
 constexpr std::uint16_t not_written_since_open = 0x40;  // IOCTL device information bit
 
-// The position `distance` from `origin` (0 start, 1 current, 2 end), or -1 for a bad origin.
-long moved_position(std::uint32_t current, std::uint32_t end, std::int32_t distance, std::uint8_t origin) {
+// The position `distance` from `origin` (0 start, 1 current, 2 end).
+dos_result<std::uint32_t> moved_position(std::uint32_t current, std::uint32_t end, std::int32_t distance,
+                                         std::uint8_t origin) {
     std::uint32_t base = 0;
     switch (origin) {
         case 0:
@@ -25,9 +26,9 @@ long moved_position(std::uint32_t current, std::uint32_t end, std::int32_t dista
             base = end;
             break;
         default:
-            return -dos_error::invalid_function;
+            return dos_failure{dos_error::invalid_function};
     }
-    return static_cast<long>(static_cast<std::uint32_t>(base + static_cast<std::uint32_t>(distance)));
+    return static_cast<std::uint32_t>(base + static_cast<std::uint32_t>(distance));
 }
 
 class host_file : public open_file_data {
@@ -37,34 +38,37 @@ public:
     host_file(const host_file&) = delete;
     host_file& operator=(const host_file&) = delete;
 
-    long read(machine& m, linear_t buffer, std::uint16_t count) override {
-        if (mode_ == access_mode::write) return -dos_error::access_denied;
+    dos_result<std::uint16_t> read(machine& m, linear_t buffer, std::uint16_t count) override {
+        if (mode_ == access_mode::write) return dos_failure{dos_error::access_denied};
         std::vector<std::uint8_t> bytes(count);
         const ssize_t got = ::pread(fd_, bytes.data(), count, position_);
-        if (got < 0) return -dos_error::access_denied;
+        if (got < 0) return dos_failure{dos_error::access_denied};
         for (ssize_t i = 0; i < got; ++i)
             m.mem.write8(buffer + static_cast<linear_t>(i), bytes[static_cast<std::size_t>(i)]);
         position_ += static_cast<std::uint32_t>(got);
-        return got;
+        return static_cast<std::uint16_t>(got);
     }
 
-    long write(machine& m, linear_t buffer, std::uint16_t count) override {
-        if (mode_ == access_mode::read) return -dos_error::access_denied;
+    dos_result<std::uint16_t> write(machine& m, linear_t buffer, std::uint16_t count) override {
+        if (mode_ == access_mode::read) return dos_failure{dos_error::access_denied};
         written_ = true;
         // A write of no bytes sets the file's end at the position, as DOS does.
-        if (count == 0) return ::ftruncate(fd_, position_) == 0 ? 0 : -dos_error::access_denied;
+        if (count == 0) {
+            if (::ftruncate(fd_, position_) != 0) return dos_failure{dos_error::access_denied};
+            return std::uint16_t{0};
+        }
         std::vector<std::uint8_t> bytes(count);
         for (std::uint16_t i = 0; i < count; ++i) bytes[i] = m.mem.read8(buffer + i);
         const ssize_t put = ::pwrite(fd_, bytes.data(), count, position_);
-        if (put < 0) return -dos_error::access_denied;
+        if (put < 0) return dos_failure{dos_error::access_denied};
         position_ += static_cast<std::uint32_t>(put);
-        return put;
+        return static_cast<std::uint16_t>(put);
     }
 
-    long seek(std::int32_t distance, std::uint8_t origin) override {
+    dos_result<std::uint32_t> seek(std::int32_t distance, std::uint8_t origin) override {
         const off_t end = ::lseek(fd_, 0, SEEK_END);
-        const long moved = moved_position(position_, static_cast<std::uint32_t>(end < 0 ? 0 : end), distance, origin);
-        if (moved >= 0) position_ = static_cast<std::uint32_t>(moved);
+        const auto moved = moved_position(position_, static_cast<std::uint32_t>(end < 0 ? 0 : end), distance, origin);
+        if (moved.ok()) position_ = *moved;
         return moved;
     }
 
@@ -81,19 +85,21 @@ class system_drive_file : public open_file_data {
 public:
     explicit system_drive_file(std::shared_ptr<const std::vector<std::uint8_t>> bytes) : bytes_(std::move(bytes)) {}
 
-    long read(machine& m, linear_t buffer, std::uint16_t count) override {
-        if (position_ >= bytes_->size()) return 0;
+    dos_result<std::uint16_t> read(machine& m, linear_t buffer, std::uint16_t count) override {
+        if (position_ >= bytes_->size()) return std::uint16_t{0};
         const std::size_t n = std::min<std::size_t>(count, bytes_->size() - position_);
         for (std::size_t i = 0; i < n; ++i) m.mem.write8(buffer + static_cast<linear_t>(i), (*bytes_)[position_ + i]);
         position_ += static_cast<std::uint32_t>(n);
-        return static_cast<long>(n);
+        return static_cast<std::uint16_t>(n);
     }
 
-    long write(machine&, linear_t, std::uint16_t) override { return -dos_error::access_denied; }
+    dos_result<std::uint16_t> write(machine&, linear_t, std::uint16_t) override {
+        return dos_failure{dos_error::access_denied};
+    }
 
-    long seek(std::int32_t distance, std::uint8_t origin) override {
-        const long moved = moved_position(position_, static_cast<std::uint32_t>(bytes_->size()), distance, origin);
-        if (moved >= 0) position_ = static_cast<std::uint32_t>(moved);
+    dos_result<std::uint32_t> seek(std::int32_t distance, std::uint8_t origin) override {
+        const auto moved = moved_position(position_, static_cast<std::uint32_t>(bytes_->size()), distance, origin);
+        if (moved.ok()) position_ = *moved;
         return moved;
     }
 

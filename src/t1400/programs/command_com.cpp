@@ -322,10 +322,10 @@ std::string find_program(shell& s, const std::string& word) {
 void run_external(shell& s, const std::string& word, const std::string& tail) {
     const std::string program = find_program(s, word);
     if (program.empty()) return say(s, "Bad command or file name\r\n");
-    std::uint16_t error = 0;
-    if (exec_from_shell(s.p.m, program, tail, &error) >= 0) return;
-    say(s, error == dos_error::not_enough_memory ? "Program too big to fit in memory\r\n"
-                                                 : "Bad command or file name\r\n");
+    const auto code = exec_from_shell(s.p.m, program, tail);
+    if (code.ok()) return;
+    say(s, code.error() == dos_error::not_enough_memory ? "Program too big to fit in memory\r\n"
+                                                        : "Bad command or file name\r\n");
 }
 
 std::string prompt(shell& s) {

@@ -31,7 +31,7 @@ TEST(program_run, ParentRunningAChildGetsItsReturnWordWhetherItEndsOrIsStopped) 
         t1400::add_system_file(m, "\\TEST\\PARENT.COM", fixture_bytes("run_child"), 0);
         t1400::add_system_file(m, "\\TEST\\CHILD.COM", fixture_bytes(c.child), 0);
 
-        EXPECT_EQ(t1400::run_from_shell(m, "A:\\TEST\\PARENT.COM", ""), c.parent_exit_code);
+        EXPECT_EQ(test_support::exit_code(t1400::run_from_shell(m, "A:\\TEST\\PARENT.COM", "")), c.parent_exit_code);
         EXPECT_FALSE(t1400::cpu_running(m));
         EXPECT_TRUE(m.processes.empty());
     }

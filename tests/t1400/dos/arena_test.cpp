@@ -212,7 +212,7 @@ TEST(arena, headers_keep_the_bytes_dos_does_not_own) {
     for (linear_t at = to_linear(chain_start, 0); at < to_linear(chain_start + 8, 0); ++at) mem.write8(at, 0xAA);
     write_chain(mem, chain_start, {{'M', 0, 1}, {'Z', 0, 4}});
 
-    ASSERT_TRUE(arena_allocate(mem, 2, strategy_first_fit, current_process).ok);
+    ASSERT_TRUE(arena_allocate(mem, 2, strategy_first_fit, current_process).ok());
 
     EXPECT_EQ(chain_text(mem), "1000 M 0500 0002 / 1003 Z 0000 0003");
     const std::vector<std::uint8_t> absorbed_header = {'Z', 0x00, 0x00, 0x04, 0x00};

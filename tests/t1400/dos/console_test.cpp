@@ -71,7 +71,7 @@ TEST_P(conio_run, StandardOutputAndScreenMatchTheGoldenFiles) {
     add_conio(m);
     cpu_test_support::script_stdin(m, stdin_entries(c.input));
     m.settings.instruction_budget = 5'000'000;
-    EXPECT_EQ(t1400::run_from_shell(m, "A:\\CONIO.COM", ""), 7);
+    EXPECT_EQ(test_support::exit_code(t1400::run_from_shell(m, "A:\\CONIO.COM", "")), 7);
     const std::string stem = std::string("t1400/dos/golden/conio_") + c.name;
     test_support::expect_golden(*laptop.captured, stem + "_stdout.txt");
     test_support::expect_golden(test_support::screen_text(m), stem + "_screen.txt");

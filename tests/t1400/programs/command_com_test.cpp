@@ -73,8 +73,7 @@ TEST(command_com, started_as_a_program_ends_with_exit_and_frees_its_memory) {
     const std::string script = "SAMPLES\\ECHOTAIL inner\r\nEXIT\r\n";
     std::size_t taken = 0;
     pipe_stdin(m, script, taken);
-    const int code = t1400::run_from_shell(m, "A:\\COMMAND.COM", "");
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(test_support::exit_code(t1400::run_from_shell(m, "A:\\COMMAND.COM", "")), 0);
     EXPECT_EQ(taken, script.size());
     test_support::expect_golden(*laptop.captured, "t1400/programs/golden/child_shell.txt");
     EXPECT_EQ(m.mem.read16(0x0E6D, 1), 0);  // the child's environment block is free again
