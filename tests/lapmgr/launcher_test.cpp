@@ -170,8 +170,9 @@ TEST(environment_block, of_8191_bytes_is_passed) {
     EXPECT_EQ(load_with_environment_of(8191), test_support::banner() + " T\r\n");
 }
 
-TEST(environment_block, of_8192_bytes_fails_the_launch_silently) {
-    EXPECT_EQ(load_with_environment_of(8192), test_support::banner());
+TEST(environment_block, of_8192_bytes_fails_the_launch_as_a_bad_environment) {
+    EXPECT_EQ(load_with_environment_of(8192),
+              test_support::banner() + "LAPMGR Error : Load failure\r\n\r\nError code : A\r\n\r\n");
 }
 
 // A complete load, then the memory map that finds the program in the upper 128K.

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/fixture_programs.h"
 #include "lapmgr/loader_fixture.h"
 #include "support/golden.h"
 #include "support/lapmgr_harness.h"
+#include "t1400/drives/drive.h"
 
 namespace {
 
@@ -75,5 +77,38 @@ TEST(load, after_an_init_whose_launch_failed_finds_a_single_block_and_refuses) {
     test_support::expect_golden(lapmgr_test::output_and_memory(result.out, m),
                                 "lapmgr/golden/load/after_failed_init.txt");
 }
+
+struct failed_launch_case {
+    const char* name;  // of the golden file
+    const char* program;
+};
+
+void PrintTo(const failed_launch_case& c, std::ostream* out) { *out << c.name; }
+
+class failed_launch_test : public testing::TestWithParam<failed_launch_case> {};
+
+// The report comes once the bridge is gone and both blocks are free; the upper arena keeps the
+// single free block that the load set up.
+TEST_P(failed_launch_test, reports_the_dos_error_after_releasing_its_blocks) {
+    auto laptop = test_support::booted_laptop();
+    t1400::machine& m = *laptop.machine;
+    for (const fixtures::fixture_program& fixture : fixtures::fixture_programs())
+        t1400::add_system_file(m, std::string("\\FIXTURES\\") + fixture.dos_name,
+                               std::vector<std::uint8_t>(fixture.bytes, fixture.bytes + fixture.size), 0x01);
+
+    const auto result = test_support::run_lapmgr(m, {"LOAD", GetParam().program});
+
+    EXPECT_EQ(result.exit_code, 0);
+    test_support::expect_golden(lapmgr_test::output_and_memory(result.out, m),
+                                std::string("lapmgr/golden/load/failed_") + GetParam().name + ".txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, failed_launch_test,
+                         testing::Values(failed_launch_case{"missing_program", "NOSUCH.COM"},
+                                         failed_launch_case{"directory", "A:\\SAMPLES"},
+                                         failed_launch_case{"too_large_for_upper_arena", "A:\\FIXTURES\\EXE130K.EXE"}),
+                         [](const testing::TestParamInfo<failed_launch_case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -85,11 +85,15 @@ std::int16_t load_high(run& r, std::int16_t init_first, const char* program, cha
     write_header(r, bridge_place, bridge);
     set_strategy(r, first_fit);
 
-    run_program(r, program, args);
+    std::uint16_t launch_error = 0;
+    const std::int16_t launched = run_program(r, program, args, launch_error);
 
     write_header(r, bridge_place, saved_header);
     release_block(r, top_paragraph);
     release_block(r, held_block);
+    // A named program that did not run is reported, once memory is as a completed load leaves
+    // it; with no name, LOAD_AND_INIT is how an empty upper arena is set up.
+    if (launched == -1 && program != nullptr) report_error(r, load_failed, launch_error);
     return 0;
 }
 

@@ -81,22 +81,27 @@ void write_parameter_block(platform& p, std::uint16_t segment, const launch_buff
     poke_word(p, segment, static_cast<std::uint16_t>(block + 12), segment);
 }
 
-// Load and execute with the path left in the path buffer; the return code word, or -1.
-std::int16_t execute(run& r, std::uint16_t segment, const launch_buffers& buffers) {
+// Load and execute with the path left in the path buffer; the return code word, or -1 with
+// DOS's error code.
+std::int16_t execute(run& r, std::uint16_t segment, const launch_buffers& buffers, std::uint16_t& error) {
     r.dos_regs.ax = 0x4B00;
     r.dos_regs.dx = buffers.path;
     r.dos_regs.bx = buffers.parameter_block;
     r.dos_sregs.ds = segment;
     r.dos_sregs.es = segment;
     dos_call_seg(r);
-    if (r.dos_regs.carry) return -1;
+    if (r.dos_regs.carry) {
+        error = r.dos_regs.ax;
+        return -1;
+    }
     r.dos_regs.ax = 0x4D00;
     return static_cast<std::int16_t>(dos_call(r));
 }
 
-std::int16_t launch(run& r, launch_buffers& buffers, const char* program, char** args) {
+std::int16_t launch(run& r, launch_buffers& buffers, const char* program, char** args, std::uint16_t& error) {
     platform& p = r.machine;
     const std::uint16_t segment = own_data_segment(p);
+    error = launch_no_memory;
     if (!allocate(p, buffers.dta, dta_size) || !allocate(p, buffers.path, path_buffer_size) ||
         !allocate(p, buffers.directory, directory_buffer_size)) {
         return -1;
@@ -105,13 +110,20 @@ std::int16_t launch(run& r, launch_buffers& buffers, const char* program, char**
     const search_buffers search{segment, buffers.dta, buffers.path, buffers.directory};
     const std::optional<std::string> full_path =
         find_program(r, search, program, environment_value(environment, "PATH"));
-    if (!full_path) return -1;
+    if (!full_path) {
+        error = launch_not_found;
+        return -1;
+    }
 
     if (!allocate(p, buffers.tail, tail_buffer_size)) return -1;
     write_command_tail(p, segment, buffers.tail, command_tail_text(args));
 
     const std::optional<std::string> block = environment_block(environment, *full_path);
-    if (!block || !allocate(p, buffers.environment, block->size() + 15)) return -1;
+    if (!block) {
+        error = launch_bad_environment;
+        return -1;
+    }
+    if (!allocate(p, buffers.environment, block->size() + 15)) return -1;
     const std::uint16_t environment_segment = write_environment(p, segment, buffers.environment, *block);
 
     // The banner and anything else still buffered must come before the program's own output.
@@ -123,15 +135,16 @@ std::int16_t launch(run& r, launch_buffers& buffers, const char* program, char**
     }
     parse_fcbs(r, segment, buffers);
     write_parameter_block(p, segment, buffers, environment_segment);
-    return execute(r, segment, buffers);
+    return execute(r, segment, buffers, error);
 }
 
 }  // namespace
 
-std::int16_t run_program(run& r, const char* program, char** args) {
+std::int16_t run_program(run& r, const char* program, char** args, std::uint16_t& launch_error) {
+    launch_error = 0;
     if (program == nullptr) return -1;
     launch_buffers buffers;
-    const std::int16_t result = launch(r, buffers, program, args);
+    const std::int16_t result = launch(r, buffers, program, args, launch_error);
     release(r.machine, buffers);
     return result;
 }

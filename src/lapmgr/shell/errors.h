@@ -8,7 +8,7 @@
 
 namespace lapmgr {
 
-// Indices 0, 9 and 10 are raised by no command; ERRMSG still lists them.
+// Indices 0 and 10 are raised by no command; ERRMSG still lists them.
 constexpr std::array<const char*, 12> error_table = {
     "General Error",
     "Unable to set memory allocation strategy",
@@ -33,6 +33,7 @@ constexpr std::int16_t last_block_not_free = 5;
 constexpr std::int16_t last_block_too_small = 6;
 constexpr std::int16_t low_memory_not_released = 7;
 constexpr std::int16_t upper_128k_in_use = 8;
+constexpr std::int16_t load_failed = 9;
 constexpr std::int16_t standby_failed = 11;
 
 // Prints the report where the cursor stands and ends the process with exit code 0, undoing
