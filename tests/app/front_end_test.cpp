@@ -87,6 +87,27 @@ TEST_F(front_end, a_damaged_image_is_reported_and_kept) {
     EXPECT_EQ(run(lapmgr + " MAP").exit_code, 0);
 }
 
+// The boot leaves the user's folder current and the system drive on PATH, so both a program of
+// the folder and LAPMGR run by their bare names.
+TEST_F(front_end, bare_names_run_from_the_users_folder_and_the_path) {
+    {
+        // MOV AH,9 / MOV DX,108h / INT 21h / RET, then its text.
+        const char program[] =
+            "\xB4\x09\xBA\x08\x01\xCD\x21\xC3"
+            "found on C:$";
+        FILE* file = std::fopen((folder_ + "/MYPROG.COM").c_str(), "wb");
+        std::fwrite(program, 1, sizeof program - 1, file);
+        std::fclose(file);
+    }
+    const command_result prompt =
+        run("printf 'MYPROG\\r\\nLAPMGR BLOFF\\r\\nEXIT\\r\\n' | " + t1400_binary + " prompt");
+    EXPECT_EQ(prompt.exit_code, 0);
+    test_support::expect_golden(prompt.out, "app/golden/bare_names_on_c.txt");
+    const command_result load = run(lapmgr + " LOAD MYPROG.COM");
+    EXPECT_EQ(load.exit_code, 0);
+    EXPECT_NE(load.out.find("found on C:"), std::string::npos) << load.out;
+}
+
 TEST_F(front_end, the_backlight_state_is_kept_between_runs) {
     ASSERT_EQ(run(lapmgr + " BLOFF extra words").exit_code, 0);
     EXPECT_NE(run(t1400_binary + " info").out.find("backlight: off"), std::string::npos);

@@ -17,7 +17,8 @@ namespace {
 using namespace layout;
 
 constexpr std::uint8_t iret = 0xCF;
-constexpr char master_environment[] = "PATH=\0COMSPEC=A:\\COMMAND.COM\0";            // and the closing zero
+// As the system disk's start-up file leaves it; the closing zero follows.
+constexpr char master_environment[] = "PATH=A:\\;A:\\SAMPLES\0COMSPEC=A:\\COMMAND.COM\0";
 constexpr segment_t shell_environment = boot_shell_psp + boot_shell_paragraphs + 1;  // 0E63h
 
 void write_mcb(memory& mem, segment_t at, std::uint8_t type, std::uint16_t owner, std::uint16_t size) {
@@ -100,7 +101,8 @@ void build_dos_data(machine& m) {
 
     set_current_psp(m, boot_shell_psp);
     mem.write8(dos_data_segment, dos_strategy, 0);
-    mem.write8(dos_data_segment, dos_current_drive, 0);
+    // The start-up file makes the user's own drive current.
+    mem.write8(dos_data_segment, dos_current_drive, drive_by_number(m, drive_c) ? drive_c : drive_a);
     set_current_dta(m, boot_shell_psp, psp::tail);
 }
 

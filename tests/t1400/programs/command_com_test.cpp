@@ -29,6 +29,7 @@ TEST(command_com, runs_internal_commands_and_programs_from_a_pipe) {
     auto laptop = test_support::booted_laptop();
     const std::string out = run_prompt(*laptop.machine,
                                        "VER\r\n"
+                                       "A:\r\n"
                                        "ECHO hello there\r\n"
                                        "SET\r\n"
                                        "PATH A:\\SAMPLES\r\n"
@@ -53,10 +54,10 @@ TEST(command_com, an_emptied_environment_stays_one_dos_can_copy) {
                                        "SET PATH=\r\n"
                                        "SET COMSPEC=\r\n"
                                        "SET\r\n"
-                                       "SAMPLES\\ECHOTAIL empty\r\n"
+                                       "A:\\SAMPLES\\ECHOTAIL empty\r\n"
                                        "SET A=1\r\n"
                                        "SET\r\n");
-    EXPECT_EQ(out, "A>\r\nA>\r\nA>\r\nA> empty\r\n\r\nA>\r\nA>A=1\r\n\r\nA>");
+    EXPECT_EQ(out, "C>\r\nC>\r\nC>\r\nC> empty\r\n\r\nC>\r\nC>A=1\r\n\r\nC>");
     const t1400::segment_t master_environment = 0x0E63;
     EXPECT_EQ(t1400::read_asciiz(laptop.machine->mem, master_environment, 0, 160), "A=1");
     EXPECT_EQ(laptop.machine->mem.read8(master_environment, 4), 0);
@@ -64,13 +65,13 @@ TEST(command_com, an_emptied_environment_stays_one_dos_can_copy) {
 
 TEST(command_com, ends_at_the_end_of_its_input) {
     auto laptop = test_support::booted_laptop();
-    EXPECT_EQ(run_prompt(*laptop.machine, "VER"), "A>\r\nMS-DOS Version 3.30\r\n\r\n\r\nA>");
+    EXPECT_EQ(run_prompt(*laptop.machine, "VER"), "C>\r\nMS-DOS Version 3.30\r\n\r\n\r\nC>");
 }
 
 TEST(command_com, started_as_a_program_ends_with_exit_and_frees_its_memory) {
     auto laptop = test_support::booted_laptop();
     t1400::machine& m = *laptop.machine;
-    const std::string script = "SAMPLES\\ECHOTAIL inner\r\nEXIT\r\n";
+    const std::string script = "ECHOTAIL inner\r\nEXIT\r\n";  // found along the boot's PATH
     std::size_t taken = 0;
     pipe_stdin(m, script, taken);
     EXPECT_EQ(test_support::exit_code(t1400::run_from_shell(m, "A:\\COMMAND.COM", "")), 0);
