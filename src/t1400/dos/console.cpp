@@ -301,6 +301,7 @@ void handle_duplicate(machine& m, cpu_regs& r) {
 void handle_force_duplicate(machine& m, cpu_regs& r) {
     const segment_t psp = current_psp(m);
     if (!entry_of_handle(m, psp, r.bx) || r.cx >= jft_size) return fail(r, dos_error::invalid_handle);
+    if (r.cx == r.bx) return succeed(r);  // closing CX first would close the very file
     if (entry_of_handle(m, psp, r.cx)) close_handle(m, psp, r.cx);
     const std::uint8_t index = m.mem.read8(psp, static_cast<offset_t>(psp_jft + r.bx));
     m.mem.write8(psp, static_cast<offset_t>(psp_jft + r.cx), index);

@@ -18,6 +18,9 @@ constexpr std::uint16_t bad_environment = 0x0A;
 constexpr std::uint16_t bad_format = 0x0B;
 constexpr std::uint16_t invalid_access_code = 0x0C;
 constexpr std::uint16_t invalid_drive = 0x0F;
+constexpr std::uint16_t current_directory = 0x10;
+constexpr std::uint16_t not_same_device = 0x11;
 constexpr std::uint16_t no_more_files = 0x12;
+constexpr std::uint16_t file_exists = 0x50;
 
 }  // namespace t1400::dos_error

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string_view>
 
 #include "t1400/dos/dos_vars.h"
@@ -17,6 +18,7 @@ namespace {
 
 constexpr std::size_t path_limit = 128;
 constexpr std::uint8_t access_bits = 0x07;
+constexpr unsigned temporary_name_tries = 0x10000;
 
 // This laptop has no serial or parallel port attached: those devices take and give nothing.
 constexpr std::array devices{
@@ -54,6 +56,32 @@ void create_by_name(machine& m, cpu_regs& r) {
     open_device_or_file(m, r, [&](const dos_path& path) { return create_file(m, path, attributes); });
 }
 
+// 5Bh: as 3Ch, but an existing file stays as it is and gives error 50h.
+void create_new_by_name(machine& m, cpu_regs& r) {
+    const auto attributes = static_cast<std::uint8_t>(r.cx);
+    open_device_or_file(m, r, [&](const dos_path& path) { return create_file(m, path, attributes, false); });
+}
+
+// 5Ah: the path at DS:DX ends in '\' (or is a drive or nothing); DOS adds a name of eight hex
+// digits from the clock, the next number while that name is taken, and writes it after the path.
+void create_temporary(machine& m, cpu_regs& r) {
+    const std::string directory = read_path_text(m, r.ds, r.dx);
+    if (const auto slot = free_handle_slot(m, current_psp(m)); !slot.ok()) return fail(r, slot.error());
+    auto number = static_cast<std::uint32_t>(machine_time(m) % 86400 * 100);
+    for (unsigned tries = 0; tries < temporary_name_tries; ++tries, ++number) {
+        char name[9];
+        std::snprintf(name, sizeof name, "%08X", static_cast<unsigned>(number));
+        const auto path = parse_dos_path(m, directory + name);
+        if (!path.ok()) return fail(r, path.error());
+        auto file = create_file(m, *path, static_cast<std::uint8_t>(r.cx), false);
+        if (!file.ok() && file.error() == dos_error::file_exists) continue;
+        if (!file.ok()) return fail(r, file.error());
+        write_asciiz(m.mem, r.ds, static_cast<offset_t>(r.dx + directory.size()), name);
+        return give_handle(m, r, {open_kind::file, 0, {}, std::move(*file)});
+    }
+    fail(r, dos_error::access_denied);
+}
+
 // AL: access in bits 0-2 (read, write, both); sharing and inheritance bits are not modelled.
 void open_by_name(machine& m, cpu_regs& r) {
     const std::uint8_t access = r.al() & access_bits;
@@ -67,6 +95,34 @@ void delete_by_name(machine& m, cpu_regs& r) {
     if (!path.ok()) return fail(r, path.error());
     if (device_of_name(path->name)) return fail(r, dos_error::access_denied);
     if (const auto deleted = delete_file(m, *path); !deleted.ok()) return fail(r, deleted.error());
+    succeed(r);
+}
+
+// 56h: DS:DX the old name, ES:DI the new. Devices keep their names.
+void rename_by_name(machine& m, cpu_regs& r) {
+    const auto from = parse_dos_path(m, read_path_text(m, r.ds, r.dx));
+    if (!from.ok()) return fail(r, from.error());
+    const auto to = parse_dos_path(m, read_path_text(m, r.es, r.di));
+    if (!to.ok()) return fail(r, to.error());
+    if (device_of_name(from->name) || device_of_name(to->name)) return fail(r, dos_error::access_denied);
+    if (const auto renamed = rename_entry(m, *from, *to); !renamed.ok()) return fail(r, renamed.error());
+    succeed(r);
+}
+
+// 5700h: CX = time, DX = date of the handle's file; 5701h sets them from CX and DX. A device
+// has the time of the call.
+void file_date_and_time(machine& m, cpu_regs& r) {
+    if (r.al() > 1) return fail(r, dos_error::invalid_function);
+    sft_entry* entry = entry_of_handle(m, current_psp(m), r.bx);
+    if (!entry) return fail(r, dos_error::invalid_handle);
+    if (r.al() == 1) {
+        if (entry->kind == open_kind::file) entry->file->set_stamp({r.cx, r.dx});
+        return succeed(r);
+    }
+    const dos_stamp stamp =
+        entry->kind == open_kind::file ? entry->file->stamp() : dos_stamp_of(static_cast<std::time_t>(machine_time(m)));
+    r.cx = stamp.time;
+    r.dx = stamp.date;
     succeed(r);
 }
 
@@ -125,6 +181,8 @@ void install_file_functions(dos_function_table& table) {
     table[0x29] = parse_file_name;
     table[0x2F] = get_dta;
     table[0x36] = get_free_space;
+    table[0x39] = make_directory;
+    table[0x3A] = remove_directory;
     table[0x3B] = change_directory;
     table[0x3C] = create_by_name;
     table[0x3D] = open_by_name;
@@ -134,6 +192,10 @@ void install_file_functions(dos_function_table& table) {
     table[0x47] = get_current_directory;
     table[0x4E] = find_first;
     table[0x4F] = find_next;
+    table[0x56] = rename_by_name;
+    table[0x57] = file_date_and_time;
+    table[0x5A] = create_temporary;
+    table[0x5B] = create_new_by_name;
 }
 
 }  // namespace t1400

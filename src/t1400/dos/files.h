@@ -18,6 +18,8 @@ void select_drive(machine& m, cpu_regs& r);           // 0Eh
 void get_current_drive(machine& m, cpu_regs& r);      // 19h
 void set_dta(machine& m, cpu_regs& r);                // 1Ah
 void get_dta(machine& m, cpu_regs& r);                // 2Fh
+void make_directory(machine& m, cpu_regs& r);         // 39h
+void remove_directory(machine& m, cpu_regs& r);       // 3Ah
 void change_directory(machine& m, cpu_regs& r);       // 3Bh
 void get_current_directory(machine& m, cpu_regs& r);  // 47h
 void get_free_space(machine& m, cpu_regs& r);         // 36h

@@ -33,21 +33,31 @@ void get_dta(machine& m, cpu_regs& r) {
 }
 
 void change_directory(machine& m, cpu_regs& r) {
-    auto path = parse_dos_path(m, read_path_text(m, r.ds, r.dx));
+    const auto path = parse_dos_path(m, read_path_text(m, r.ds, r.dx));
     if (!path.ok()) return fail(r, path.error());
-    // The last component names a directory too.
-    if (path->name == "..") {
-        if (path->directories.empty()) return fail(r, dos_error::path_not_found);
-        path->directories.pop_back();
-    } else if (!path->name.empty() && path->name != ".") {
-        const auto name = component_to_fcb(path->name, false);
-        if (!name) return fail(r, dos_error::path_not_found);
-        path->directories.push_back(fcb_to_text(*name));
-    }
-    const std::string text = directory_text(path->directories);
-    if (text.size() > directory_text_limit || !list_directory(m, path->drive, path->directories).ok())
+    const auto directories = directory_named(*path);
+    if (!directories) return fail(r, dos_error::path_not_found);
+    const std::string text = directory_text(*directories);
+    if (text.size() > directory_text_limit || !list_directory(m, path->drive, *directories).ok())
         return fail(r, dos_error::path_not_found);
     drive_by_number(m, path->drive)->current_directory = text;
+    succeed(r);
+}
+
+// 39h and 3Ah. A device's name is no directory's.
+void make_directory(machine& m, cpu_regs& r) {
+    const auto path = parse_dos_path(m, read_path_text(m, r.ds, r.dx));
+    if (!path.ok()) return fail(r, path.error());
+    if (device_of_name(path->name)) return fail(r, dos_error::access_denied);
+    if (const auto made = t1400::make_directory(m, *path); !made.ok()) return fail(r, made.error());
+    succeed(r);
+}
+
+void remove_directory(machine& m, cpu_regs& r) {
+    const auto path = parse_dos_path(m, read_path_text(m, r.ds, r.dx));
+    if (!path.ok()) return fail(r, path.error());
+    if (device_of_name(path->name)) return fail(r, dos_error::path_not_found);
+    if (const auto removed = t1400::remove_directory(m, *path); !removed.ok()) return fail(r, removed.error());
     succeed(r);
 }
 

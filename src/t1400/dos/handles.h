@@ -16,6 +16,11 @@ namespace t1400 {
 
 struct machine;
 
+struct dos_stamp {
+    std::uint16_t time = 0;  // hours << 11 | minutes << 5 | seconds / 2
+    std::uint16_t date = 0;  // (year - 1980) << 9 | month << 5 | day
+};
+
 enum class open_kind : std::uint8_t {
     console,      // CON: keyboard in, screen out
     null_device,  // AUX and PRN: nothing attached to this laptop
@@ -33,6 +38,9 @@ public:
     // Origin 0 start, 1 current, 2 end; gives the new position.
     virtual dos_result<std::uint32_t> seek(std::int32_t distance, std::uint8_t origin) = 0;
     virtual std::uint16_t device_info() const = 0;  // IOCTL 4400h: drive number in bits 0-5
+    // The file's time and date in DOS's packed form (57h); a stamp set stays the file's when it is closed.
+    virtual dos_stamp stamp() const = 0;
+    virtual void set_stamp(dos_stamp stamp) = 0;
 };
 
 struct sft_entry {

@@ -82,24 +82,39 @@ dos_result<> change_entry(machine& m, const dos_path& path, bool removes, Change
     return changed;
 }
 
+// A change DOS made in a directory, told to the search going on there, if any.
+void tell_search(machine& m, const dos_path& path, const fcb_name& name, const std::string& host_name) {
+    if (directory_listing* search = search_in(m, path)) search->changed_by_dos(name, host_name);
+}
+
 }  // namespace
 
 void stamp_entry(directory_entry& entry, std::time_t when) {
+    const dos_stamp stamp = dos_stamp_of(when);
+    entry.time = stamp.time;
+    entry.date = stamp.date;
+}
+
+dos_stamp dos_stamp_of(std::time_t when) {
     std::tm local{};
     localtime_r(&when, &local);
     const int year = local.tm_year + 1900;
-    if (year < 1980) {
-        entry.time = 0;
-        entry.date = 1 << 5 | 1;
-        return;
-    }
-    if (year > 2107) {
-        entry.time = 23 << 11 | 59 << 5 | 29;
-        entry.date = 127 << 9 | 12 << 5 | 31;
-        return;
-    }
-    entry.time = static_cast<std::uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
-    entry.date = static_cast<std::uint16_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+    if (year < 1980) return {0, 1 << 5 | 1};
+    if (year > 2107) return {23 << 11 | 59 << 5 | 29, 127 << 9 | 12 << 5 | 31};
+    return {static_cast<std::uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2),
+            static_cast<std::uint16_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday)};
+}
+
+std::time_t host_time_of(dos_stamp stamp) {
+    std::tm local{};
+    local.tm_year = (stamp.date >> 9) + 80;
+    local.tm_mon = ((stamp.date >> 5) & 0x0F) - 1;
+    local.tm_mday = stamp.date & 0x1F;
+    local.tm_hour = stamp.time >> 11;
+    local.tm_min = (stamp.time >> 5) & 0x3F;
+    local.tm_sec = (stamp.time & 0x1F) * 2;
+    local.tm_isdst = -1;
+    return std::mktime(&local);
 }
 
 dos_result<dos_path> parse_dos_path(const machine& m, std::string_view text) {
@@ -221,14 +236,15 @@ dos_result<std::shared_ptr<open_file_data>> open_file(machine& m, const dos_path
         const auto file = locate_on_system_drive(m, path);
         if (!file.ok()) return file.failure();
         if (mode != access_mode::read) return dos_failure{dos_error::access_denied};
-        return system_open_file((*file)->bytes);
+        return system_open_file((*file)->bytes, system_disk_stamp);
     }
     auto location = locate_existing_on_host(m, path);
     if (!location.ok()) return location.failure();
     return open_host_file(location->directory, *location->entry, mode);
 }
 
-dos_result<std::shared_ptr<open_file_data>> create_file(machine& m, const dos_path& path, std::uint8_t attributes) {
+dos_result<std::shared_ptr<open_file_data>> create_file(machine& m, const dos_path& path, std::uint8_t attributes,
+                                                        bool replace) {
     if (attributes & (attribute::volume_label | attribute::directory)) return dos_failure{dos_error::access_denied};
     if (path.drive == drive_a) {
         if (!list_system_directory(m.drives, path.directories)) return dos_failure{dos_error::path_not_found};
@@ -236,6 +252,7 @@ dos_result<std::shared_ptr<open_file_data>> create_file(machine& m, const dos_pa
     }
     auto location = locate_on_host(m, path, dos_error::path_not_found);
     if (!location.ok()) return location.failure();
+    if (location->entry && !replace) return dos_failure{dos_error::file_exists};
     directory_listing* search = search_in(m, path);
     auto file = create_host_file(location->directory, location->name, location->entry ? &*location->entry : nullptr,
                                  attributes);
@@ -251,6 +268,73 @@ dos_result<> set_file_attributes(machine& m, const dos_path& path, std::uint8_t 
     return change_entry(m, path, false, [&](const host_directory& directory, const directory_entry& entry) {
         return set_host_attributes(directory, entry, attributes);
     });
+}
+
+std::optional<std::vector<std::string>> directory_named(const dos_path& path) {
+    std::vector<std::string> directories = path.directories;
+    if (path.name == "..") {
+        if (directories.empty()) return std::nullopt;
+        directories.pop_back();
+    } else if (!path.name.empty() && path.name != ".") {
+        const auto name = component_to_fcb(path.name, false);
+        if (!name) return std::nullopt;
+        directories.push_back(fcb_to_text(*name));
+    }
+    return directories;
+}
+
+dos_result<> make_directory(machine& m, const dos_path& path) {
+    if (path.drive == drive_a)
+        return dos_failure{list_system_directory(m.drives, path.directories) ? dos_error::access_denied
+                                                                             : dos_error::path_not_found};
+    auto location = locate_on_host(m, path, dos_error::path_not_found);
+    if (!location.ok()) return location.failure();
+    if (location->entry) return dos_failure{dos_error::access_denied};
+    dos_result<> made = make_host_directory(location->directory, location->name);
+    if (made.ok()) tell_search(m, path, location->name, fcb_to_text(location->name));
+    return made;
+}
+
+dos_result<> remove_directory(machine& m, const dos_path& path) {
+    const auto directories = directory_named(path);
+    if (!directories) return dos_failure{dos_error::path_not_found};
+    if (directories->empty()) return dos_failure{dos_error::access_denied};
+    if (directory_text(*directories) == drive_by_number(m, path.drive)->current_directory)
+        return dos_failure{dos_error::current_directory};
+    if (path.drive == drive_a)
+        return dos_failure{list_system_directory(m.drives, *directories) ? dos_error::access_denied
+                                                                         : dos_error::path_not_found};
+    dos_path parent{path.drive, *directories, directories->back()};
+    parent.directories.pop_back();
+    auto location = locate_on_host(m, parent, dos_error::path_not_found);
+    if (!location.ok()) return location.failure();
+    if (!location->entry || !(location->entry->attributes & attribute::directory))
+        return dos_failure{dos_error::path_not_found};
+    dos_result<> removed = remove_host_directory(location->directory, *location->entry);
+    if (removed.ok()) tell_search(m, parent, location->name, {});
+    return removed;
+}
+
+dos_result<> rename_entry(machine& m, const dos_path& from, const dos_path& to) {
+    if (from.drive != to.drive) return dos_failure{dos_error::not_same_device};
+    if (from.drive == drive_a) {
+        const auto entry = find_entry(m, from);
+        return dos_failure{entry.ok() ? dos_error::access_denied : entry.error()};
+    }
+    auto old_location = locate_existing_on_host(m, from);
+    if (!old_location.ok()) return old_location.failure();
+    auto new_location = locate_on_host(m, to, dos_error::path_not_found);
+    if (!new_location.ok()) return new_location.failure();
+    const directory_entry& entry = *old_location->entry;
+    // A directory keeps its parent: moved elsewhere it could land inside itself.
+    const bool moves_directory = (entry.attributes & attribute::directory) && from.directories != to.directories;
+    if (new_location->entry || moves_directory) return dos_failure{dos_error::access_denied};
+    dos_result<> renamed =
+        rename_host_entry(old_location->directory, entry, new_location->directory, new_location->name);
+    if (!renamed.ok()) return renamed;
+    tell_search(m, from, old_location->name, {});
+    tell_search(m, to, new_location->name, fcb_to_text(new_location->name));
+    return {};
 }
 
 }  // namespace t1400

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "t1400/dos/dos_result.h"
+#include "t1400/dos/handles.h"
 #include "t1400/drives/dos_name.h"
 
 namespace t1400 {
@@ -39,6 +41,10 @@ struct directory_entry {
 // DOS's packed time and date of a host time, in local time as DOS keeps it; its dates run
 // from 1980 to 2107, and times outside show as the ends.
 void stamp_entry(directory_entry& entry, std::time_t when);
+dos_stamp dos_stamp_of(std::time_t when);
+
+// The host time of a DOS time and date, read as local time.
+std::time_t host_time_of(dos_stamp stamp);
 
 // A DOS path taken apart: drive, directories from the root ("." and ".." resolved against the
 // drive's current directory), and the last component as typed, upper case.
@@ -51,6 +57,10 @@ struct dos_path {
 // Path text as a program hands it to DOS: "C:\TOOLS\X.COM", "..\X", "A:X", '/' like '\'.
 // Error 3 for an unknown drive, a bad directory component or ".." above the root.
 dos_result<dos_path> parse_dos_path(const machine& m, std::string_view text);
+
+// The directories from the root that a path names as a directory itself, "." and ".." in its
+// last component resolved too; nothing for ".." above the root or a bad name.
+std::optional<std::vector<std::string>> directory_named(const dos_path& path);
 
 // The path text a drive's current directory holds for these directories: "TOOLS\BIN".
 std::string directory_text(const std::vector<std::string>& directories);
@@ -99,11 +109,24 @@ enum class access_mode : std::uint8_t { read = 0, write = 1, read_write = 2 };
 // or 2 as DOS gives them.
 dos_result<std::shared_ptr<open_file_data>> open_file(machine& m, const dos_path& path, access_mode mode);
 
-// Creates a file or truncates an existing one (3Ch), opened for reading and writing.
-dos_result<std::shared_ptr<open_file_data>> create_file(machine& m, const dos_path& path, std::uint8_t attributes);
+// Creates a file, opened for reading and writing: an existing one is truncated (3Ch) or, unless
+// `replace` is set, left as it is with error 50h (5Bh).
+dos_result<std::shared_ptr<open_file_data>> create_file(machine& m, const dos_path& path, std::uint8_t attributes,
+                                                        bool replace = true);
 
 // 41h: removes a file.
 dos_result<> delete_file(machine& m, const dos_path& path);
+
+// 39h: a new, empty directory; error 5 when its name is taken or the drive is A:.
+dos_result<> make_directory(machine& m, const dos_path& path);
+
+// 3Ah: error 3 when the path names no directory, 5 for the root, a directory that is not empty
+// or one of A:, 10h for the drive's current directory.
+dos_result<> remove_directory(machine& m, const dos_path& path);
+
+// 56h: a file moved to another directory of its drive or renamed, or a directory renamed in its
+// parent. Error 11h across drives, 5 when the new name is taken.
+dos_result<> rename_entry(machine& m, const dos_path& from, const dos_path& to);
 
 // 4301h: the read-only, hidden, system and archive bits.
 dos_result<> set_file_attributes(machine& m, const dos_path& path, std::uint8_t attributes);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <set>
 
 #include "t1400/drives/dos_attrib.h"
@@ -207,6 +208,25 @@ dos_result<std::shared_ptr<open_file_data>> create_host_file(const host_director
 dos_result<> delete_host_file(const host_directory& directory, const directory_entry& entry) {
     if (entry.attributes & (attribute::directory | attribute::read_only)) return dos_failure{dos_error::access_denied};
     if (::unlinkat(directory.fd(), entry.host_name.c_str(), 0) != 0) return dos_failure{error_of_errno(errno)};
+    return {};
+}
+
+dos_result<> make_host_directory(const host_directory& directory, const fcb_name& name) {
+    if (::mkdirat(directory.fd(), fcb_to_text(name).c_str(), 0777) != 0)
+        return dos_failure{errno == ENOENT ? dos_error::path_not_found : dos_error::access_denied};
+    return {};
+}
+
+dos_result<> remove_host_directory(const host_directory& directory, const directory_entry& entry) {
+    if (::unlinkat(directory.fd(), entry.host_name.c_str(), AT_REMOVEDIR) != 0)
+        return dos_failure{errno == ENOENT ? dos_error::path_not_found : dos_error::access_denied};
+    return {};
+}
+
+dos_result<> rename_host_entry(const host_directory& from, const directory_entry& entry, const host_directory& to,
+                               const fcb_name& name) {
+    if (::renameat2(from.fd(), entry.host_name.c_str(), to.fd(), fcb_to_text(name).c_str(), RENAME_NOREPLACE) != 0)
+        return dos_failure{error_of_errno(errno)};
     return {};
 }
 

@@ -58,6 +58,17 @@ dos_result<std::shared_ptr<open_file_data>> create_host_file(const host_director
 
 dos_result<> delete_host_file(const host_directory& directory, const directory_entry& entry);
 
+// 39h: a new directory of that DOS name, its host name in upper case; error 5 when the name is taken.
+dos_result<> make_host_directory(const host_directory& directory, const fcb_name& name);
+
+// 3Ah: error 5 when the directory holds anything, even names DOS cannot see.
+dos_result<> remove_host_directory(const host_directory& directory, const directory_entry& entry);
+
+// 56h: the entry under a new DOS name in `to` (upper case on the host); never over an existing
+// host name, whatever took it since DOS looked.
+dos_result<> rename_host_entry(const host_directory& from, const directory_entry& entry, const host_directory& to,
+                               const fcb_name& name);
+
 dos_result<> set_host_attributes(const host_directory& directory, const directory_entry& entry,
                                  std::uint8_t attributes);
 

@@ -1,5 +1,6 @@
 #include "t1400/drives/open_files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "t1400/drives/drive.h"
@@ -34,7 +35,10 @@ dos_result<std::uint32_t> moved_position(std::uint32_t current, std::uint32_t en
 class host_file : public open_file_data {
 public:
     host_file(int fd, access_mode mode) : fd_(fd), mode_(mode) {}
-    ~host_file() override { ::close(fd_); }
+    ~host_file() override {
+        if (stamp_set_) apply_stamp();  // writes since the stamp was set moved the host's
+        ::close(fd_);
+    }
     host_file(const host_file&) = delete;
     host_file& operator=(const host_file&) = delete;
 
@@ -74,16 +78,36 @@ public:
 
     std::uint16_t device_info() const override { return written_ ? drive_c : (drive_c | not_written_since_open); }
 
+    dos_stamp stamp() const override {
+        if (stamp_set_) return stamp_;
+        struct stat status {};
+        return dos_stamp_of(::fstat(fd_, &status) == 0 ? status.st_mtime : 0);
+    }
+
+    void set_stamp(dos_stamp stamp) override {
+        stamp_ = stamp;
+        stamp_set_ = true;
+        apply_stamp();
+    }
+
 private:
+    void apply_stamp() const {
+        const timespec times[2] = {{0, UTIME_OMIT}, {host_time_of(stamp_), 0}};
+        ::futimens(fd_, times);
+    }
+
     int fd_;
     access_mode mode_;
+    dos_stamp stamp_;
+    bool stamp_set_ = false;
     std::uint32_t position_ = 0;
     bool written_ = false;
 };
 
 class system_drive_file : public open_file_data {
 public:
-    explicit system_drive_file(std::shared_ptr<const std::vector<std::uint8_t>> bytes) : bytes_(std::move(bytes)) {}
+    system_drive_file(std::shared_ptr<const std::vector<std::uint8_t>> bytes, dos_stamp stamp)
+        : bytes_(std::move(bytes)), stamp_(stamp) {}
 
     dos_result<std::uint16_t> read(machine& m, linear_t buffer, std::uint16_t count) override {
         if (position_ >= bytes_->size()) return std::uint16_t{0};
@@ -105,8 +129,13 @@ public:
 
     std::uint16_t device_info() const override { return drive_a | not_written_since_open; }
 
+    // A stamp set is kept until the close, which has nothing to write it to.
+    dos_stamp stamp() const override { return stamp_; }
+    void set_stamp(dos_stamp stamp) override { stamp_ = stamp; }
+
 private:
     std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
+    dos_stamp stamp_;
     std::uint32_t position_ = 0;
 };
 
@@ -116,8 +145,9 @@ std::shared_ptr<open_file_data> host_open_file(int fd, access_mode mode) {
     return std::make_shared<host_file>(fd, mode);
 }
 
-std::shared_ptr<open_file_data> system_open_file(std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
-    return std::make_shared<system_drive_file>(std::move(bytes));
+std::shared_ptr<open_file_data> system_open_file(std::shared_ptr<const std::vector<std::uint8_t>> bytes,
+                                                 dos_stamp stamp) {
+    return std::make_shared<system_drive_file>(std::move(bytes), stamp);
 }
 
 }  // namespace t1400

@@ -14,6 +14,7 @@ namespace t1400 {
 // Takes over the host descriptor `fd` of a regular file and closes it at the end.
 std::shared_ptr<open_file_data> host_open_file(int fd, access_mode mode);
 
-std::shared_ptr<open_file_data> system_open_file(std::shared_ptr<const std::vector<std::uint8_t>> bytes);
+std::shared_ptr<open_file_data> system_open_file(std::shared_ptr<const std::vector<std::uint8_t>> bytes,
+                                                 dos_stamp stamp);
 
 }  // namespace t1400

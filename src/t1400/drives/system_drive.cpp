@@ -9,10 +9,6 @@ namespace t1400 {
 
 namespace {
 
-// Every file of the disk carries the stamp of MS-DOS 3.30's own files: 03-17-87 12:00.
-constexpr std::uint16_t disk_date = (1987 - 1980) << 9 | 3 << 5 | 17;
-constexpr std::uint16_t disk_time = 12 << 11;
-
 bool starts_with(const std::vector<std::string>& path, const std::vector<std::string>& directories) {
     return path.size() > directories.size() && std::equal(directories.begin(), directories.end(), path.begin());
 }
@@ -22,8 +18,8 @@ directory_entry entry_named(const std::string& name, std::uint8_t attributes, st
     entry.name = *component_to_fcb(name, false);
     entry.attributes = attributes;
     entry.size = size;
-    entry.date = disk_date;
-    entry.time = disk_time;
+    entry.date = system_disk_stamp.date;
+    entry.time = system_disk_stamp.time;
     return entry;
 }
 

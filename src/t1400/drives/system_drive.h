@@ -11,6 +11,9 @@
 
 namespace t1400 {
 
+// Every file of the disk carries the stamp of MS-DOS 3.30's own files: 03-17-87 12:00.
+constexpr dos_stamp system_disk_stamp{12 << 11, (1987 - 1980) << 9 | 3 << 5 | 17};
+
 // Entries of a directory, files and directories in the order their files were added; nothing
 // if the directory does not exist.
 std::optional<std::vector<directory_entry>> list_system_directory(const drive_state& drives,
