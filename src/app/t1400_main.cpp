@@ -30,15 +30,14 @@ void print_chain(const t1400::arena_listing& listing) {
     if (listing.end == t1400::chain_end::circle) std::printf("chain runs in a circle at %04X\n", listing.stopped_at);
 }
 
-// DOS's chain, and the upper 128K's own chain when one has been set up at DC00h.
+// DOS's chain, and the upper 128K's own chain when one has been set up at its start.
 int show_blocks(t1400::machine& m) {
-    constexpr t1400::segment_t upper_arena = 0xDC00;
     std::printf("DOS's arena\n");
     print_chain(t1400::arena_blocks(m.mem));
-    const std::uint8_t upper_type = m.mem.read8(upper_arena, 0);
+    const std::uint8_t upper_type = m.mem.read8(t1400::upper_ram_segment, t1400::mcb_type_offset);
     if (upper_type == t1400::mcb_more || upper_type == t1400::mcb_last) {
         std::printf("\nUpper 128K\n");
-        print_chain(t1400::arena_blocks_from(m.mem, upper_arena));
+        print_chain(t1400::arena_blocks_from(m.mem, t1400::upper_ram_segment));
     }
     return 0;
 }

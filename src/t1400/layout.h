@@ -33,7 +33,7 @@ constexpr offset_t bda_rows_minus_one = 0x84;    // byte
 constexpr offset_t bda_standby_source = 0xC1;    // 3 bytes the BIOS keeps
 constexpr offset_t bda_standby_request = 0xC4;   // 3 bytes: equal to the source = request Standby
 
-constexpr segment_t video_segment = 0xB800;
+constexpr segment_t video_segment = video_ram_segment;  // the text pages the BIOS writes
 
 // BIOS ROM entry points: vector n's handler is at F000:(E000 + 4n), an IRET the host traps.
 constexpr segment_t bios_segment = 0xF000;
@@ -71,7 +71,7 @@ constexpr segment_t boot_first_mcb = 0x0B7A;
 constexpr std::uint16_t boot_config_paragraphs = 0x0201;
 constexpr std::uint16_t boot_shell_paragraphs = 0x00E5;
 constexpr std::uint16_t boot_shell_environment_paragraphs = 0x000A;
-constexpr segment_t memory_top = 0xA000;
+constexpr segment_t memory_top = conventional_ram_end;
 constexpr segment_t boot_shell_psp = boot_first_mcb + 1 + boot_config_paragraphs + 1;  // 0D7Dh
 
 }  // namespace t1400::layout

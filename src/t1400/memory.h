@@ -20,13 +20,22 @@ constexpr linear_t to_linear(segment_t segment, offset_t offset) {
     return ((linear_t{segment} << 4) + offset) & (memory_size - 1);
 }
 
+// Where the regions lie, by segment; the gaps between them hold nothing.
+constexpr segment_t conventional_ram_end = 0xA000;  // 640 KB from 0000h
+constexpr segment_t video_ram_segment = 0xB800;     // CGA text, 16 KB
+constexpr segment_t video_ram_end = 0xBC00;
+constexpr segment_t upper_ram_segment = 0xDC00;  // the upper 128K, RAM that DOS does not know of
+constexpr segment_t upper_ram_end = 0xFC00;
+constexpr segment_t rom_segment = 0xFC00;  // the BIOS ROM, to the end of the 1 MiB
+constexpr linear_t upper_ram_size = to_linear(upper_ram_end, 0) - to_linear(upper_ram_segment, 0);
+
 enum class region { ram, video, upper_ram, rom, none };
 
 constexpr region region_of(linear_t address) {
-    if (address < 0xA0000) return region::ram;
-    if (address >= 0xB8000 && address < 0xBC000) return region::video;
-    if (address >= 0xDC000 && address < 0xFC000) return region::upper_ram;
-    if (address >= 0xFC000) return region::rom;
+    if (address < to_linear(conventional_ram_end, 0)) return region::ram;
+    if (address >= to_linear(video_ram_segment, 0) && address < to_linear(video_ram_end, 0)) return region::video;
+    if (address >= to_linear(upper_ram_segment, 0) && address < to_linear(upper_ram_end, 0)) return region::upper_ram;
+    if (address >= to_linear(rom_segment, 0)) return region::rom;
     return region::none;
 }
 

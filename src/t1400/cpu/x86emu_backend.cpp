@@ -362,7 +362,7 @@ std::uint8_t port_read(std::uint16_t port) { return port == 0x64 ? 0x00 : 0xFF; 
 // Conventional RAM above the BIOS data area: there a write is nothing but a store (the memory
 // watches bytes of the data area and ignores writes to the ROM and the empty regions).
 constexpr linear_t plain_ram_first = to_linear(layout::bios_data_segment, 0x100);
-constexpr linear_t plain_ram_end = 0xA0000;
+constexpr linear_t plain_ram_end = to_linear(conventional_ram_end, 0);
 static_assert(region_of(plain_ram_first) == region::ram && region_of(plain_ram_end - 1) == region::ram &&
               region_of(plain_ram_end) != region::ram);
 

@@ -30,12 +30,6 @@ segment_t next_mcb(const memory& mem, segment_t mcb) { return static_cast<segmen
 segment_t data_of(segment_t mcb) { return static_cast<segment_t>(mcb + 1); }
 segment_t mcb_of(segment_t block) { return static_cast<segment_t>(block - 1); }
 
-// DOS writes bytes 0-4 of a header and nothing else.
-void write_mcb(memory& mem, segment_t mcb, std::uint8_t type, std::uint16_t owner, std::uint16_t size) {
-    mem.write8(mcb, mcb_type_offset, type);
-    mem.write16(mcb, mcb_owner_offset, owner);
-    mem.write16(mcb, mcb_size_offset, size);
-}
 void set_owner(memory& mem, segment_t mcb, std::uint16_t owner) { mem.write16(mcb, mcb_owner_offset, owner); }
 
 class header_budget {
@@ -94,6 +88,12 @@ segment_t take_high_end(memory& mem, segment_t mcb, std::uint16_t paragraphs, st
 }
 
 }  // namespace
+
+void write_mcb(memory& mem, segment_t mcb, std::uint8_t type, std::uint16_t owner, std::uint16_t size) {
+    mem.write8(mcb, mcb_type_offset, type);
+    mem.write16(mcb, mcb_owner_offset, owner);
+    mem.write16(mcb, mcb_size_offset, size);
+}
 
 dos_result<segment_t> arena_allocate(memory& mem, std::uint16_t paragraphs, std::uint8_t strategy,
                                      std::uint16_t owner) {

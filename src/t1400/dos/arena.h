@@ -27,6 +27,7 @@ namespace t1400 {
 constexpr std::uint8_t mcb_more = 'M';
 constexpr std::uint8_t mcb_last = 'Z';
 constexpr std::uint16_t owner_free = 0x0000;
+constexpr std::uint16_t owner_dos = 0x0008;  // DOS's own configuration block
 
 constexpr offset_t mcb_type_offset = 0;
 constexpr offset_t mcb_owner_offset = 1;
@@ -52,6 +53,9 @@ dos_result<segment_t> arena_free(memory& mem, segment_t block);
 // and the block keeps that merged size and its owner. Otherwise it is cut to `paragraphs`
 // like a first fit, the rest becoming a free block, and its owner becomes `owner`. Gives block.
 dos_result<segment_t> arena_resize(memory& mem, segment_t block, std::uint16_t paragraphs, std::uint16_t owner);
+
+// The five bytes of a header; the rest of its paragraph stays as memory held it.
+void write_mcb(memory& mem, segment_t mcb, std::uint8_t type, std::uint16_t owner, std::uint16_t size);
 
 // Process exit: every block of `owner` in the whole chain becomes free. No merging; a bad
 // signature ends the walk silently.

@@ -5,6 +5,7 @@
 #include "t1400/bios/clock.h"
 #include "t1400/bios/standby.h"
 #include "t1400/bios/video.h"
+#include "t1400/dos/arena.h"
 #include "t1400/dos/dos_vars.h"
 #include "t1400/dos/psp.h"
 #include "t1400/layout.h"
@@ -21,12 +22,6 @@ constexpr std::uint8_t iret = 0xCF;
 constexpr char master_environment[] = "PATH=A:\\;A:\\SAMPLES\0COMSPEC=A:\\COMMAND.COM\0";
 constexpr segment_t shell_environment = boot_shell_psp + boot_shell_paragraphs + 1;  // 0E63h
 
-void write_mcb(memory& mem, segment_t at, std::uint8_t type, std::uint16_t owner, std::uint16_t size) {
-    mem.write8(at, 0, type);
-    mem.write16(at, 1, owner);
-    mem.write16(at, 3, size);
-}
-
 void set_vector(memory& mem, unsigned vector, segment_t segment, offset_t offset) {
     mem.write16(0, static_cast<offset_t>(4 * vector), offset);
     mem.write16(0, static_cast<offset_t>(4 * vector + 2), segment);
@@ -34,13 +29,13 @@ void set_vector(memory& mem, unsigned vector, segment_t segment, offset_t offset
 
 void power_on_memory(machine& m) {
     m.mem.power_on();
-    for (linear_t a = 0; a < 0xA0000; ++a) m.mem.write8(a, 0);
+    for (linear_t a = 0; a < to_linear(conventional_ram_end, 0); ++a) m.mem.write8(a, 0);
     if (!m.settings.upper_ram_file.empty()) {
         std::ifstream in(m.settings.upper_ram_file, std::ios::binary);
-        std::vector<char> bytes(0x20000);
+        std::vector<char> bytes(upper_ram_size);
         in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         for (std::streamsize i = 0; i < in.gcount(); ++i)
-            m.mem.write8(0xDC000 + static_cast<linear_t>(i),
+            m.mem.write8(to_linear(upper_ram_segment, 0) + static_cast<linear_t>(i),
                          static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(i)]));
     }
 }
@@ -111,10 +106,10 @@ void build_arena(machine& m) {
     const segment_t shell = static_cast<segment_t>(config + boot_config_paragraphs + 1);
     const segment_t environment = static_cast<segment_t>(shell + boot_shell_paragraphs + 1);
     const segment_t free_block = static_cast<segment_t>(environment + boot_shell_environment_paragraphs + 1);
-    write_mcb(m.mem, config, 'M', 0x0008, boot_config_paragraphs);
-    write_mcb(m.mem, shell, 'M', boot_shell_psp, boot_shell_paragraphs);
-    write_mcb(m.mem, environment, 'M', boot_shell_psp, boot_shell_environment_paragraphs);
-    write_mcb(m.mem, free_block, 'Z', 0x0000, static_cast<std::uint16_t>(memory_top - free_block - 1));
+    write_mcb(m.mem, config, mcb_more, owner_dos, boot_config_paragraphs);
+    write_mcb(m.mem, shell, mcb_more, boot_shell_psp, boot_shell_paragraphs);
+    write_mcb(m.mem, environment, mcb_more, boot_shell_psp, boot_shell_environment_paragraphs);
+    write_mcb(m.mem, free_block, mcb_last, owner_free, static_cast<std::uint16_t>(memory_top - free_block - 1));
 }
 
 // The primary COMMAND.COM: its own parent, its handlers for 22h-24h and 2Eh, its master
