@@ -1,6 +1,7 @@
 #include "t1400/session.h"
 
 #include "t1400/dos/dos_vars.h"
+#include "t1400/dos/exec.h"
 #include "t1400/dos/handles.h"
 #include "t1400/dos/psp.h"
 #include "t1400/layout.h"
@@ -15,6 +16,7 @@ namespace {
 using namespace shell_work_area;
 
 constexpr std::size_t tail_limit = 126;
+static_assert(exec_parameter_block + exec_block::size <= exec_tail);
 
 std::string escaped_quotes(const std::string& text) {
     std::string out;
@@ -63,9 +65,15 @@ dos_result<std::uint8_t> exec_from_shell(machine& m, const std::string& program_
     write_asciiz(m.mem, shell, exec_path, program_path);
     write_blank_fcb(m.mem, shell, exec_fcb1);
     write_blank_fcb(m.mem, shell, exec_fcb2);
-    const std::uint16_t block[] = {0, static_cast<std::uint16_t>(exec_tail), shell, exec_fcb1, shell, exec_fcb2, shell};
-    for (offset_t i = 0; i < 7; ++i)
-        m.mem.write16(shell, static_cast<offset_t>(exec_parameter_block + 2 * i), block[i]);
+    const linear_t block = to_linear(shell, exec_parameter_block);
+    m.mem.write16(block + exec_block::environment, 0);  // a copy of the shell's own
+    const auto point = [&](offset_t field, offset_t target) {
+        m.mem.write16(block + field, target);
+        m.mem.write16(block + field + 2, shell);
+    };
+    point(exec_block::tail, exec_tail);
+    point(exec_block::fcb1, exec_fcb1);
+    point(exec_block::fcb2, exec_fcb2);
 
     cpu_regs r = shell_call(shell);
     push_frame(m, r);

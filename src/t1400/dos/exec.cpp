@@ -123,13 +123,11 @@ dos_result<> load_com(machine& m, program_file& file, loaded_image& image) {
 
 exe_header read_header(const machine& m) {
     const linear_t at = to_linear(layout::dos_data_segment, scratch);
-    exe_header h{};
-    std::uint16_t* fields[] = {&h.last_page_bytes, &h.pages,    &h.relocations, &h.header_paragraphs,
-                               &h.minalloc,        &h.maxalloc, &h.ss,          &h.sp,
-                               &h.checksum,        &h.ip,       &h.cs,          &h.relocation_offset};
-    for (std::size_t i = 0; i < std::size(fields); ++i)
-        *fields[i] = m.mem.read16(at + 2 + 2 * static_cast<linear_t>(i));
-    return h;
+    const auto word = [&](offset_t field) { return m.mem.read16(at + field); };
+    using namespace exe_field;
+    return {word(last_page_bytes), word(pages),    word(relocations), word(header_paragraphs),
+            word(minalloc),        word(maxalloc), word(ss),          word(sp),
+            word(checksum),        word(ip),       word(cs),          word(relocation_offset)};
 }
 
 dos_result<> load_exe(machine& m, program_file& file, loaded_image& image) {
@@ -185,6 +183,9 @@ dos_result<> load_exe(machine& m, program_file& file, loaded_image& image) {
     return {};
 }
 
+// The address a far pointer (offset word, then segment word) holds.
+linear_t far_pointer_at(const memory& mem, linear_t at) { return to_linear(mem.read16(at + 2), mem.read16(at)); }
+
 void copy_fcb(machine& m, linear_t from, segment_t psp, offset_t to) {
     for (offset_t i = 0; i < 12; ++i) m.mem.write8(psp, static_cast<offset_t>(to + i), m.mem.read8(from + i));
     for (offset_t i = 12; i < 16; ++i) m.mem.write8(psp, static_cast<offset_t>(to + i), 0);
@@ -225,9 +226,9 @@ void build_psp(machine& m, const loaded_image& image, segment_t environment, lin
         }
     }
     m.mem.write16(psp, psp::environment, environment);
-    const linear_t tail = to_linear(m.mem.read16(block + 4), m.mem.read16(block + 2));
-    copy_fcb(m, to_linear(m.mem.read16(block + 8), m.mem.read16(block + 6)), psp, psp::fcb1);
-    copy_fcb(m, to_linear(m.mem.read16(block + 12), m.mem.read16(block + 10)), psp, psp::fcb2);
+    const linear_t tail = far_pointer_at(m.mem, block + exec_block::tail);
+    copy_fcb(m, far_pointer_at(m.mem, block + exec_block::fcb1), psp, psp::fcb1);
+    copy_fcb(m, far_pointer_at(m.mem, block + exec_block::fcb2), psp, psp::fcb2);
     for (offset_t i = 0; i < psp::size - psp::tail; ++i)
         m.mem.write8(psp, static_cast<offset_t>(psp::tail + i), m.mem.read8(tail + i));
     set_current_dta(m, psp, psp::tail);
@@ -271,7 +272,7 @@ void load_and_execute(machine& m, cpu_regs& r) {
 
     // The environment copy, allocated first.
     const linear_t block = to_linear(r.es, r.bx);
-    segment_t source = m.mem.read16(block);
+    segment_t source = m.mem.read16(block + exec_block::environment);
     if (source == 0) source = m.mem.read16(current_psp(m), psp::environment);
     segment_t environment = 0;
     if (source != 0) {
@@ -290,11 +291,11 @@ void load_and_execute(machine& m, cpu_regs& r) {
 
     // The program block, by the kind of file its first bytes show.
     loaded_image image;
-    const auto got = file.read(layout::dos_data_segment, scratch, 0x1C);
+    const auto got = file.read(layout::dos_data_segment, scratch, exe_field::size);
     dos_result<> loaded = dos_failure{dos_error::bad_format};
     if (got.ok() && *got > 0) {
         const std::uint16_t magic = m.mem.read16(layout::dos_data_segment, scratch);
-        const bool exe = *got == 0x1C && (magic == 0x5A4D || magic == 0x4D5A);
+        const bool exe = *got == exe_field::size && (magic == 0x5A4D || magic == 0x4D5A);
         loaded = exe ? load_exe(m, file, image) : load_com(m, file, image);
     }
     if (!loaded.ok()) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "t1400/dos/dos_vars.h"
+#include "t1400/dos/exec.h"
 #include "t1400/machine.h"
 #include "t1400/programs/native_process.h"
 
@@ -42,17 +43,18 @@ std::vector<std::uint8_t> native_executable(const native_program& program) {
     const std::size_t total = file.size() + code.size();
     file[0] = 'M';
     file[1] = 'Z';
-    put16(file, 0x02, static_cast<std::uint16_t>(total % 512));
-    put16(file, 0x04, static_cast<std::uint16_t>((total + 511) / 512));
-    put16(file, 0x06, 0);                                                // relocations
-    put16(file, 0x08, mz_header_bytes / 16);                             // header paragraphs
-    put16(file, 0x0A, program.data_paragraphs);                          // minalloc: the data segment
-    put16(file, 0x0C, 0xFFFF);                                           // maxalloc: all it can get, as C programs ask
-    put16(file, 0x0E, program.code_paragraphs);                          // SS: the data segment
-    put16(file, 0x10, static_cast<std::uint16_t>(program.heap_offset));  // SP: the stack ends where the heap starts
-    put16(file, 0x14, 0);                                                // IP
-    put16(file, 0x16, 0);                                                // CS
-    put16(file, 0x18, 0x1C);                                             // relocation table offset
+    using namespace exe_field;
+    put16(file, last_page_bytes, static_cast<std::uint16_t>(total % 512));
+    put16(file, pages, static_cast<std::uint16_t>((total + 511) / 512));
+    put16(file, relocations, 0);
+    put16(file, header_paragraphs, mz_header_bytes / 16);
+    put16(file, minalloc, program.data_paragraphs);                    // the data segment
+    put16(file, maxalloc, 0xFFFF);                                     // all it can get, as C programs ask
+    put16(file, ss, program.code_paragraphs);                          // the data segment
+    put16(file, sp, static_cast<std::uint16_t>(program.heap_offset));  // the stack ends where the heap starts
+    put16(file, ip, 0);
+    put16(file, cs, 0);
+    put16(file, relocation_offset, exe_field::size);  // an empty table, right behind the formatted part
     file.insert(file.end(), code.begin(), code.end());
     return file;
 }
