@@ -18,7 +18,14 @@ namespace {
 // The length byte, the text and the carriage return.
 constexpr auto tail_buffer_size = static_cast<std::uint16_t>(1 + command_tail_text_limit + 1);
 constexpr std::uint16_t fcb_size = 37;
-constexpr std::uint16_t parameter_block_size = 14;
+
+// Load and execute's parameter block: the environment's segment, then far pointers (offset word,
+// then segment word) to the command tail and the two FCBs.
+constexpr std::uint16_t block_environment = 0x00;
+constexpr std::uint16_t block_tail = 0x02;
+constexpr std::uint16_t block_fcb1 = 0x06;
+constexpr std::uint16_t block_fcb2 = 0x0A;
+constexpr std::uint16_t parameter_block_size = 0x0E;
 
 // Near heap offsets of the launcher's buffers; 0 while not allocated.
 struct launch_buffers {
@@ -71,14 +78,15 @@ void parse_fcbs(run& r, std::uint16_t segment, const launch_buffers& buffers) {
 
 void write_parameter_block(platform& p, std::uint16_t segment, const launch_buffers& buffers,
                            std::uint16_t environment_segment) {
-    const std::uint16_t block = buffers.parameter_block;
-    poke_word(p, segment, block, environment_segment);
-    poke_word(p, segment, static_cast<std::uint16_t>(block + 2), buffers.tail);
-    poke_word(p, segment, static_cast<std::uint16_t>(block + 4), segment);
-    poke_word(p, segment, static_cast<std::uint16_t>(block + 6), buffers.fcb1);
-    poke_word(p, segment, static_cast<std::uint16_t>(block + 8), segment);
-    poke_word(p, segment, static_cast<std::uint16_t>(block + 10), buffers.fcb2);
-    poke_word(p, segment, static_cast<std::uint16_t>(block + 12), segment);
+    const auto field = [&](std::uint16_t at) { return static_cast<std::uint16_t>(buffers.parameter_block + at); };
+    const auto point = [&](std::uint16_t at, std::uint16_t buffer) {
+        poke_word(p, segment, field(at), buffer);
+        poke_word(p, segment, field(static_cast<std::uint16_t>(at + 2)), segment);
+    };
+    poke_word(p, segment, field(block_environment), environment_segment);
+    point(block_tail, buffers.tail);
+    point(block_fcb1, buffers.fcb1);
+    point(block_fcb2, buffers.fcb2);
 }
 
 // Load and execute with the path left in the path buffer; the return code word, or -1 with
