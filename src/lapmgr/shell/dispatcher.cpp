@@ -1,5 +1,6 @@
 #include "lapmgr/shell/dispatcher.h"
 
+#include <array>
 #include <cstring>
 
 #include "lapmgr/arena/memory_map.h"
@@ -16,42 +17,30 @@ namespace lapmgr {
 
 namespace {
 
-// The index of `word` in command_table, or command_table.size() when it is none of them.
-std::size_t command_index(const char* word) {
-    std::size_t index = 0;
-    while (index < command_table.size() && std::strcmp(command_table[index], word) != 0) ++index;
-    return index;
-}
+// A command word and its operation. `program_args` is the vector from the word after the
+// command word on, the program word and its parameters, which the loading commands hand on
+// unchanged.
+struct command {
+    const char* word;
+    void (*operation)(run& r, char** program_args);
+};
 
-void run_command(run& r, std::size_t index, char** argv) {
-    // The loading commands hand the program word and everything after it on unchanged.
-    char** program_args = argv + 2;
-    switch (index) {
-        case 0:
-            show_memory_map(r);
-            break;
-        case 1:
-            list_vectors(r);
-            break;
-        case 2:
-            enter_standby(r);
-            break;
-        case 3:
-            backlight_on(r);
-            break;
-        case 4:
-            backlight_off(r);
-            break;
-        case 5:
-            load_high(r, 0, program_args[0], program_args);
-            break;
-        case 6:
-            load_high(r, 1, program_args[0], program_args);
-            break;
-        case 7:
-            list_error_messages(r);
-            break;
-    }
+// The words are matched in this order, whole word against whole word.
+constexpr std::array<command, 8> command_table{{
+    {"MAP", [](run& r, char**) { show_memory_map(r); }},
+    {"INT_TABLE", [](run& r, char**) { list_vectors(r); }},
+    {"SHUTUP", [](run& r, char**) { enter_standby(r); }},
+    {"BLON", [](run& r, char**) { backlight_on(r); }},
+    {"BLOFF", [](run& r, char**) { backlight_off(r); }},
+    {"LOAD", [](run& r, char** program_args) { load_high(r, 0, program_args[0], program_args); }},
+    {"LOAD_AND_INIT", [](run& r, char** program_args) { load_high(r, 1, program_args[0], program_args); }},
+    {"ERRMSG", [](run& r, char**) { list_error_messages(r); }},
+}};
+
+const command* find_command(const char* word) {
+    for (const command& each : command_table)
+        if (std::strcmp(each.word, word) == 0) return &each;
+    return nullptr;
 }
 
 }  // namespace
@@ -61,11 +50,11 @@ void dispatch(run& r, std::int16_t argc, char** argv) {
     if (argc <= 1) show_usage(r);
 
     upper_case_ascii(argv[1]);
-    const std::size_t index = command_index(argv[1]);
-    if (index == command_table.size()) show_usage(r);
+    const command* found = find_command(argv[1]);
+    if (!found) show_usage(r);
 
     show_banner(r);
-    run_command(r, index, argv);
+    found->operation(r, argv + 2);
     dos_exit(r.machine, 0);
 }
 
