@@ -107,15 +107,16 @@ dos_result<> load_com(machine& m, program_file& file, loaded_image& image) {
     if (!block.ok()) return dos_failure{dos_error::not_enough_memory};
     image.psp = *block;
     image.block_paragraphs = largest;
-    const std::uint32_t capacity = largest >= 0x1000 ? 0xFF00u : std::uint32_t{largest} * 16 - 0x100;
+    const std::uint32_t capacity = largest >= 0x1000 ? 0x10000u - psp::size : std::uint32_t{largest} * 16 - psp::size;
     if (!file.seek(0)) return dos_failure{dos_error::bad_format};
-    const auto got = file.read(static_cast<segment_t>(image.psp + 0x10), 0, static_cast<std::uint16_t>(capacity));
+    const auto got =
+        file.read(static_cast<segment_t>(image.psp + psp::paragraphs), 0, static_cast<std::uint16_t>(capacity));
     if (!got.ok()) return dos_failure{dos_error::bad_format};
     if (*got == capacity) return dos_failure{dos_error::not_enough_memory};
 
     cpu_regs& r = image.start;
     r.cs = r.ds = r.es = r.ss = r.dx = image.psp;
-    r.ip = 0x100;
+    r.ip = psp::size;
     r.sp = largest >= 0x1000 ? 0xFFFE : static_cast<std::uint16_t>(largest * 16 - 2);
     m.mem.write16(r.ss, r.sp, 0);
     return {};
@@ -134,8 +135,8 @@ dos_result<> load_exe(machine& m, program_file& file, loaded_image& image) {
     const exe_header h = read_header(m);
     const std::uint16_t image_paragraphs = static_cast<std::uint16_t>(h.pages * 32 - h.header_paragraphs);
     const std::uint32_t largest = largest_free_block(m);
-    const std::uint32_t needed = std::uint32_t{image_paragraphs} + 0x10;
-    if (largest < 0x11 || needed > largest) return dos_failure{dos_error::not_enough_memory};
+    const std::uint32_t needed = std::uint32_t{image_paragraphs} + psp::paragraphs;
+    if (largest < psp::paragraphs + 1u || needed > largest) return dos_failure{dos_error::not_enough_memory};
     const bool load_high = h.maxalloc == 0;
     std::uint32_t request = largest;
     if (!load_high) {
@@ -150,7 +151,7 @@ dos_result<> load_exe(machine& m, program_file& file, loaded_image& image) {
     image.psp = *block;
     image.block_paragraphs = static_cast<std::uint16_t>(request);
     const segment_t load_segment = load_high ? static_cast<segment_t>(image.psp + request - image_paragraphs)
-                                             : static_cast<segment_t>(image.psp + 0x10);
+                                             : static_cast<segment_t>(image.psp + psp::paragraphs);
 
     // The image, in chunks of at most FE00h bytes; a chunk short by 512 bytes or more is a bad file.
     if (!file.seek(std::uint32_t{h.header_paragraphs} * 16)) return dos_failure{dos_error::bad_format};

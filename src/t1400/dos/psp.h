@@ -18,6 +18,7 @@ constexpr offset_t fcb1 = 0x5C;
 constexpr offset_t fcb2 = 0x6C;
 constexpr offset_t tail = 0x80;  // length byte, then the text and its CR; the first DTA
 constexpr offset_t size = 0x100;
+constexpr std::uint16_t paragraphs = size / 16;  // a program's code starts this far above its PSP
 }  // namespace psp
 
 // Vectors 22h-24h in the vector table, as the PSP saves them.

@@ -455,7 +455,7 @@ const native_program& command_com_program() { return command_program; }
 void run_primary_shell(machine& m) {
     native_process p{m, command_program};
     p.psp = current_psp(m);
-    p.code_segment = static_cast<segment_t>(p.psp + 0x10);
+    p.code_segment = static_cast<segment_t>(p.psp + psp::paragraphs);
     p.data_segment = p.psp;
     p.stack_top = stack_top;
     shell s{p};

@@ -72,7 +72,7 @@ void native_terminate(native_process& p, std::uint8_t code) {
 void run_native_program(machine& m, const native_program& program, segment_t psp) {
     native_process p{m, program};
     p.psp = psp;
-    p.code_segment = static_cast<segment_t>(psp + 0x10);
+    p.code_segment = static_cast<segment_t>(psp + psp::paragraphs);
     p.data_segment = static_cast<segment_t>(p.code_segment + program.code_paragraphs);
     p.stack_top = program.heap_offset;
     p.heap_begin = program.heap_offset;
@@ -84,7 +84,7 @@ void run_native_program(machine& m, const native_program& program, segment_t psp
         cpu_regs shrink;
         shrink.ax = 0x4A00;
         shrink.es = psp;
-        shrink.bx = static_cast<std::uint16_t>(0x10 + program.code_paragraphs + program.data_paragraphs);
+        shrink.bx = static_cast<std::uint16_t>(psp::paragraphs + program.code_paragraphs + program.data_paragraphs);
         native_interrupt(p, 0x21, shrink);
         if (shrink.carry_set()) native_terminate(p, 1);
         p.stdout_buffered = !handle_is_device(p, 1);
