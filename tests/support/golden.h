@@ -6,7 +6,7 @@
 
 namespace test_support {
 
-// `relative_path` is relative to the tests folder, e.g. "lapmgr/golden/usage.txt".
+// `relative_path` is relative to the tests folder, e.g. "lapmgr/shell/golden/usage.txt".
 void expect_golden(const std::string& actual, const std::string& relative_path);
 
 // A golden file's bytes, for an expectation built from it (the banner before a command's output).

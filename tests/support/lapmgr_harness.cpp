@@ -38,7 +38,7 @@ lapmgr_result run_lapmgr(t1400::machine& m, const std::vector<std::string>& word
     return result;
 }
 
-std::string banner() { return read_golden("lapmgr/golden/banner.txt"); }
+std::string banner() { return read_golden("lapmgr/shell/golden/banner.txt"); }
 
 std::string screen_text(const t1400::machine& m) { return t1400::screen_text_utf8(m); }
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "lapmgr/arena/arena_fixture.h"
 #include "lapmgr/arena/memory_map.h"
-#include "lapmgr/arena_fixture.h"
 #include "lapmgr/run.h"
 #include "support/golden.h"
 #include "support/lapmgr_harness.h"

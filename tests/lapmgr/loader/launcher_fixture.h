@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "lapmgr/arena_fixture.h"
+#include "lapmgr/arena/arena_fixture.h"
 #include "t1400/dos/arena.h"
 #include "t1400/dos/dos_vars.h"
 #include "t1400/dos/environment.h"

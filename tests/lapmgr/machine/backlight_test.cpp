@@ -28,7 +28,7 @@ TEST_P(backlight_test, writes_the_byte_of_the_command) {
     const auto result = test_support::run_lapmgr(*laptop.machine, {c.command, "extra", "words"});
     EXPECT_EQ(laptop.machine->backlight_port, c.port_after);
     EXPECT_EQ(result.exit_code, 0);
-    test_support::expect_golden(result.out, "lapmgr/golden/banner.txt");
+    test_support::expect_golden(result.out, "lapmgr/shell/golden/banner.txt");
 }
 
 INSTANTIATE_TEST_SUITE_P(commands, backlight_test,

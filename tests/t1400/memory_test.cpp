@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "t1400/memory.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -34,7 +34,7 @@ TEST_P(dispatch_test, runs_the_command_of_the_word) {
     const dispatch_case& c = GetParam();
     const std::string out = output_of(c.typed);
     if (c.runs_as.empty()) {
-        EXPECT_EQ(out, test_support::read_golden("lapmgr/golden/usage.txt"));
+        EXPECT_EQ(out, test_support::read_golden("lapmgr/shell/golden/usage.txt"));
     } else {
         EXPECT_EQ(out, output_of(c.runs_as));
     }

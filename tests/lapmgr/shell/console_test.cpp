@@ -39,10 +39,10 @@ TEST_P(video_mode_test, is_text_before_anything_is_printed) {
 // A graphics mode gives way to 80 x 25 colour text; a 40-column text mode stays, and every
 // 80-column row of the banner takes two screen rows.
 INSTANTIATE_TEST_SUITE_P(modes, video_mode_test,
-                         testing::Values(mode_case{0x04, 0x03, "lapmgr/golden/banner_screen.txt"},
-                                         mode_case{0x06, 0x03, "lapmgr/golden/banner_screen.txt"},
-                                         mode_case{0x07, 0x07, "lapmgr/golden/banner_screen.txt"},
-                                         mode_case{0x01, 0x01, "lapmgr/golden/banner_screen_40_columns.txt"}));
+                         testing::Values(mode_case{0x04, 0x03, "lapmgr/shell/golden/banner_screen.txt"},
+                                         mode_case{0x06, 0x03, "lapmgr/shell/golden/banner_screen.txt"},
+                                         mode_case{0x07, 0x07, "lapmgr/shell/golden/banner_screen.txt"},
+                                         mode_case{0x01, 0x01, "lapmgr/shell/golden/banner_screen_40_columns.txt"}));
 
 // The screen is blanked with the attribute under the cursor at start-up, without blink.
 TEST(console, blanks_with_the_attribute_under_the_cursor) {

@@ -26,13 +26,14 @@ TEST_P(fixed_screen_test, goes_to_standard_output) {
     auto laptop = booted_laptop();
     const auto result = run_lapmgr(*laptop.machine, GetParam().words);
     EXPECT_EQ(result.exit_code, 0);
-    expect_golden(result.out, "lapmgr/golden/" + GetParam().golden + ".txt");
+    expect_golden(result.out, "lapmgr/shell/golden/" + GetParam().golden + ".txt");
 }
 
 TEST_P(fixed_screen_test, shows_on_the_display) {
     auto laptop = booted_laptop(true);
     run_lapmgr(*laptop.machine, GetParam().words);
-    expect_golden(test_support::screen_text(*laptop.machine), "lapmgr/golden/" + GetParam().golden + "_screen.txt");
+    expect_golden(test_support::screen_text(*laptop.machine),
+                  "lapmgr/shell/golden/" + GetParam().golden + "_screen.txt");
 }
 
 // The usage screen for no command word; the banner alone for BLON, which prints nothing of its

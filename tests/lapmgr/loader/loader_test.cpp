@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fixtures/fixture_programs.h"
-#include "lapmgr/loader_fixture.h"
+#include "lapmgr/loader/loader_fixture.h"
 #include "support/golden.h"
 #include "support/lapmgr_harness.h"
 #include "t1400/drives/drive.h"
@@ -43,7 +43,7 @@ TEST_P(load_test, prints_and_leaves_behind) {
 
     EXPECT_EQ(result.exit_code, 0);
     test_support::expect_golden(lapmgr_test::output_and_memory(result.out, m),
-                                std::string("lapmgr/golden/load/") + c.name + ".txt");
+                                std::string("lapmgr/loader/golden/load/") + c.name + ".txt");
 }
 
 // Refusals count the matching calls LAPMGR makes, its start-up's shrink of its own block included.
@@ -75,7 +75,7 @@ TEST(load, after_an_init_whose_launch_failed_finds_a_single_block_and_refuses) {
     const auto result = test_support::run_lapmgr(m, {"LOAD", "A:\\SAMPLES\\KEEP27.COM"});
 
     test_support::expect_golden(lapmgr_test::output_and_memory(result.out, m),
-                                "lapmgr/golden/load/after_failed_init.txt");
+                                "lapmgr/loader/golden/load/after_failed_init.txt");
 }
 
 struct failed_launch_case {
@@ -100,7 +100,7 @@ TEST_P(failed_launch_test, reports_the_dos_error_after_releasing_its_blocks) {
 
     EXPECT_EQ(result.exit_code, 0);
     test_support::expect_golden(lapmgr_test::output_and_memory(result.out, m),
-                                std::string("lapmgr/golden/load/failed_") + GetParam().name + ".txt");
+                                std::string("lapmgr/loader/golden/load/failed_") + GetParam().name + ".txt");
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, failed_launch_test,

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lapmgr/arena_fixture.h"
+#include "lapmgr/arena/arena_fixture.h"
 #include "support/golden.h"
 #include "support/lapmgr_harness.h"
 
@@ -10,7 +10,7 @@ TEST(vector_listing, of_the_booted_laptop) {
     auto laptop = test_support::booted_laptop();
     const auto result = test_support::run_lapmgr(*laptop.machine, {"INT_TABLE"});
     EXPECT_EQ(result.exit_code, 0);
-    test_support::expect_golden(result.out, "lapmgr/golden/int_table.txt");
+    test_support::expect_golden(result.out, "lapmgr/arena/golden/int_table.txt");
 }
 
 // Segment and offset are the vector's own, in hexadecimal without leading zeros; FFh is left out.

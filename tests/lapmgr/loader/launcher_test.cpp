@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "lapmgr/launcher_fixture.h"
-#include "lapmgr/loader_fixture.h"
+#include "lapmgr/loader/launcher_fixture.h"
+#include "lapmgr/loader/loader_fixture.h"
 #include "samples/sample_programs.h"
 #include "support/golden.h"
 #include "support/lapmgr_harness.h"
@@ -186,7 +186,8 @@ void expect_load_and_map(const std::vector<std::vector<std::string>>& commands, 
         seen += result.out;
     }
     seen += test_support::run_lapmgr(m, {"MAP"}).out;
-    test_support::expect_golden(lapmgr_test::output_and_memory(seen, m), "lapmgr/golden/load/" + golden + ".txt");
+    test_support::expect_golden(lapmgr_test::output_and_memory(seen, m),
+                                "lapmgr/loader/golden/load/" + golden + ".txt");
 }
 
 TEST(complete_load, of_a_resident_exe) {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "lapmgr/arena_fixture.h"
+#include "lapmgr/arena/arena_fixture.h"
 #include "support/golden.h"
 #include "support/lapmgr_harness.h"
 #include "t1400/dos/arena.h"
@@ -21,7 +21,7 @@ TEST(memory_map, of_the_booted_laptop) {
     auto laptop = booted_laptop();
     const auto result = run_lapmgr(*laptop.machine, {"MAP"});
     EXPECT_EQ(result.exit_code, 0);
-    expect_golden(result.out, "lapmgr/golden/map_booted.txt");
+    expect_golden(result.out, "lapmgr/arena/golden/map_booted.txt");
 }
 
 // LAPMGR's environment and program block are cut from the free top of the low arena: counted
@@ -52,7 +52,7 @@ TEST_P(memory_map_fixture, prints_the_whole_map) {
     GetParam().write(laptop.machine->mem);
     const auto result = run_lapmgr(*laptop.machine, {"MAP"});
     EXPECT_EQ(result.exit_code, 0);
-    expect_golden(result.out, std::string("lapmgr/golden/map_") + GetParam().name + ".txt");
+    expect_golden(result.out, std::string("lapmgr/arena/golden/map_") + GetParam().name + ".txt");
 }
 
 // A block owned by the process whose PSP starts it; behind the PSP, 10h paragraphs in, room for
@@ -214,7 +214,7 @@ TEST(memory_map, reads_the_first_mcb_below_a_list_of_lists_at_offset_0) {
     write_mcb(mem, 0xE100, 'Z', 0, 0x10);
 
     const auto result = run_lapmgr(*laptop.machine, {"MAP"});
-    expect_golden(result.out, "lapmgr/golden/map_list_of_lists_at_offset_0.txt");
+    expect_golden(result.out, "lapmgr/arena/golden/map_list_of_lists_at_offset_0.txt");
 }
 
 // A chain that never ends within a sane number of blocks is cut off after 4096.

@@ -68,7 +68,8 @@ TEST(standby, failure_report_continues_the_row_of_the_tries) {
     auto laptop = booted_laptop(true);
     laptop.machine->settings.standby.never = true;
     run_lapmgr(*laptop.machine, {"SHUTUP"});
-    test_support::expect_golden(test_support::screen_text(*laptop.machine), "lapmgr/golden/standby_failed_screen.txt");
+    test_support::expect_golden(test_support::screen_text(*laptop.machine),
+                                "lapmgr/machine/golden/standby_failed_screen.txt");
 }
 
 }  // namespace
