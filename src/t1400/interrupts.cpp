@@ -8,6 +8,7 @@
 #include "t1400/bios/timer.h"
 #include "t1400/bios/video.h"
 #include "t1400/cpu/cpu.h"
+#include "t1400/dos/critical_error.h"
 #include "t1400/dos/dos_vars.h"
 #include "t1400/dos/functions.h"
 #include "t1400/dos/process.h"
@@ -76,10 +77,9 @@ void serve_shell(machine& m, std::uint8_t vector, cpu_regs& r) {
             r.set_carry(true);
             return;  // Ctrl-C: abort the program
         case 0x24:
-            r.set_al(3);
-            return;  // critical error: fail the call
+            shell_critical_error_handler(m, r);
+            return;
         default:
-            (void)m;
             return;
     }
 }

@@ -45,15 +45,31 @@ constexpr segment_t dos_data_segment = 0x00C9;
 constexpr offset_t list_of_lists = 0x0026;
 constexpr offset_t first_mcb_word = list_of_lists - 2;
 // DOS's own variables, behind the list of lists in its data segment.
-constexpr offset_t dos_current_psp = 0x0100;       // word
+constexpr offset_t dos_disk_device = 0x0060;       // the drives' device header, for INT 24h's BP:SI
 constexpr offset_t dos_strategy = 0x0102;          // byte
-constexpr offset_t dos_current_drive = 0x0103;     // byte, 0 = A
-constexpr offset_t dos_dta = 0x0104;               // dword offset:segment
-constexpr offset_t dos_exit_word = 0x0108;         // word, type:code for 4Dh
-constexpr offset_t dos_break_flag = 0x010A;        // byte, BREAK on/off
 constexpr offset_t dos_verify_flag = 0x010B;       // byte
+constexpr offset_t dos_switch_character = 0x010C;  // byte: '/' unless a program set another (37h)
 constexpr offset_t dos_character_buffer = 0x01F0;  // byte: a character on its way to a file
 constexpr offset_t dos_output_column = 0x01F1;     // byte: column of the cooked console output, for TAB
+// The swappable data area (5D06h): the state of the call in progress, laid out as in DOS 3.30,
+// so that a resident program that saves and restores it finds what it expects.
+constexpr offset_t dos_swappable_area = 0x0300;
+constexpr offset_t dos_critical_error_flag = dos_swappable_area + 0x00;   // byte: INT 24h is running
+constexpr offset_t dos_in_dos = dos_swappable_area + 0x01;                // byte: INT 21h calls in progress
+constexpr offset_t dos_critical_error_drive = dos_swappable_area + 0x02;  // byte, FFh for a device
+constexpr offset_t dos_error_locus = dos_swappable_area + 0x03;           // byte
+constexpr offset_t dos_extended_error = dos_swappable_area + 0x04;        // word, what 59h gives
+constexpr offset_t dos_error_action = dos_swappable_area + 0x06;          // byte
+constexpr offset_t dos_error_class = dos_swappable_area + 0x07;           // byte
+constexpr offset_t dos_error_pointer = dos_swappable_area + 0x08;         // dword ES:DI, offset first
+constexpr offset_t dos_dta = dos_swappable_area + 0x0C;                   // dword offset:segment
+constexpr offset_t dos_current_psp = dos_swappable_area + 0x10;           // word
+constexpr offset_t dos_exit_word = dos_swappable_area + 0x14;             // word, type:code for 4Dh
+constexpr offset_t dos_current_drive = dos_swappable_area + 0x16;         // byte, 0 = A
+constexpr offset_t dos_break_flag = dos_swappable_area + 0x17;            // byte, BREAK on/off
+constexpr offset_t dos_call_ax = dos_swappable_area + 0x18;               // word: AX of the INT 21h call
+constexpr std::uint16_t dos_swap_always_size = 0x18;                      // the part above, swapped even outside DOS
+constexpr std::uint16_t dos_swap_in_dos_size = 0x80;                      // the whole area
 
 // DOS entry points: vector n (20h-3Fh) points at 02A0:(4n), an IRET the host traps.
 constexpr segment_t dos_code_segment = 0x02A0;

@@ -93,6 +93,13 @@ void build_dos_data(machine& m) {
     mem.write16(dos_data_segment, static_cast<offset_t>(nul + 2), 0xFFFF);
     mem.write16(dos_data_segment, static_cast<offset_t>(nul + 4), 0x8004);
     write_text(mem, dos_data_segment, static_cast<offset_t>(nul + 10), "NUL     ");
+    // The block device driver of the drives: last in its chain, three units (A:, B:, C:).
+    mem.write16(dos_data_segment, dos_disk_device, 0xFFFF);
+    mem.write16(dos_data_segment, static_cast<offset_t>(dos_disk_device + 2), 0xFFFF);
+    mem.write16(dos_data_segment, static_cast<offset_t>(dos_disk_device + 4), 0x0800);  // removable media
+    mem.write8(dos_data_segment, static_cast<offset_t>(dos_disk_device + 10), 3);
+    mem.write8(dos_data_segment, dos_switch_character, '/');
+    mem.write8(dos_data_segment, dos_critical_error_drive, 0xFF);
 
     set_current_psp(m, boot_shell_psp);
     mem.write8(dos_data_segment, dos_strategy, 0);

@@ -1,8 +1,10 @@
 // INT 21h: the function table, the machine's refusals, and the trace of calls.
 #include <cstdio>
 
+#include "t1400/dos/dos_vars.h"
 #include "t1400/dos/errors.h"
 #include "t1400/dos/exec.h"
+#include "t1400/dos/extended_error.h"
 #include "t1400/dos/functions.h"
 #include "t1400/machine.h"
 
@@ -17,6 +19,7 @@ dos_function_table build_table() {
     install_process_functions(table);
     install_console_functions(table);
     install_file_functions(table);
+    install_dos_state_functions(table);
     return table;
 }
 
@@ -48,6 +51,41 @@ void trace(machine& m, const char* when, const cpu_regs& r) {
     m.host.write_stderr(line);
 }
 
+// The functions DOS serves on the caller's stack without entering DOS proper: InDOS stays.
+bool outside_dos(std::uint8_t function) {
+    return function == 0x33 || function == 0x50 || function == 0x51 || function == 0x62;
+}
+
+// Functions that say success or failure by the carry flag; the others leave the caller's carry
+// as it was, so theirs tells nothing.
+bool reports_by_carry(std::uint8_t function) {
+    if (function < 0x38) return false;
+    switch (function) {
+        case 0x50:
+        case 0x51:
+        case 0x54:
+        case 0x55:
+        case 0x59:
+        case 0x62:
+            return false;
+        default:
+            return true;
+    }
+}
+
+// A failing call leaves its error for 59h. A function that kept a truer code itself (the error
+// behind the one it returns) keeps it; a call that succeeds leaves the last error as it was.
+void call_recording_error(machine& m, cpu_regs& regs) {
+    if (refused(m, regs)) return record_extended_error(m, regs.ax);
+    const std::uint8_t function = regs.ah();
+    if (function_table()[function] != nullptr && !reports_by_carry(function)) return dos_internal_call(m, regs);
+    const extended_error before = last_extended_error(m);
+    record_extended_error(m, extended_error{});
+    dos_internal_call(m, regs);
+    if (last_extended_error(m).code != 0) return;
+    record_extended_error(m, regs.carry_set() ? classify_error(regs.ax) : before);
+}
+
 }  // namespace
 
 void dos_internal_call(machine& m, cpu_regs& regs) {
@@ -57,11 +95,18 @@ void dos_internal_call(machine& m, cpu_regs& regs) {
         fail(regs, dos_error::invalid_function);
 }
 
+// InDOS counts the call for its whole length; the count the call found is put back at its end,
+// since a program ended inside it (exec's child, an abort) has left DOS by another way.
 void dos_int21(machine& m, cpu_regs& regs) {
     trace(m, "in ", regs);
-    if (!refused(m, regs)) {
-        dos_internal_call(m, regs);
+    const bool counted = !outside_dos(regs.ah());
+    const std::uint8_t calls_in_dos = in_dos(m);
+    if (counted) {
+        set_in_dos(m, static_cast<std::uint8_t>(calls_in_dos + 1));
+        m.mem.write16(layout::dos_data_segment, layout::dos_call_ax, regs.ax);
     }
+    call_recording_error(m, regs);
+    if (counted) set_in_dos(m, calls_in_dos);
     trace(m, "out", regs);
 }
 

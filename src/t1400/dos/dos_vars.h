@@ -33,4 +33,17 @@ inline void set_current_dta(machine& m, segment_t segment, offset_t offset) {
     m.mem.write16(layout::dos_data_segment, static_cast<offset_t>(layout::dos_dta + 2), segment);
 }
 
+// The InDOS count: INT 21h calls in progress, for resident programs that must not enter DOS
+// while it is busy; and beside it the flag that says DOS is in its critical error handler.
+inline std::uint8_t in_dos(const machine& m) { return m.mem.read8(layout::dos_data_segment, layout::dos_in_dos); }
+inline void set_in_dos(machine& m, std::uint8_t count) {
+    m.mem.write8(layout::dos_data_segment, layout::dos_in_dos, count);
+}
+inline std::uint8_t critical_error_flag(const machine& m) {
+    return m.mem.read8(layout::dos_data_segment, layout::dos_critical_error_flag);
+}
+inline void set_critical_error_flag(machine& m, std::uint8_t value) {
+    m.mem.write8(layout::dos_data_segment, layout::dos_critical_error_flag, value);
+}
+
 }  // namespace t1400

@@ -21,6 +21,13 @@ constexpr std::uint16_t invalid_drive = 0x0F;
 constexpr std::uint16_t current_directory = 0x10;
 constexpr std::uint16_t not_same_device = 0x11;
 constexpr std::uint16_t no_more_files = 0x12;
+// A device's critical error code plus 13h: what 59h reports after a critical error.
+constexpr std::uint16_t write_protected = 0x13;
+constexpr std::uint16_t not_ready = 0x15;
+constexpr std::uint16_t general_failure = 0x1F;
+constexpr std::uint16_t sharing_violation = 0x20;
+constexpr std::uint16_t lock_violation = 0x21;
 constexpr std::uint16_t file_exists = 0x50;
+constexpr std::uint16_t fail_on_critical_error = 0x53;  // a critical error answered with Fail
 
 }  // namespace t1400::dos_error

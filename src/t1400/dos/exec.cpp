@@ -251,6 +251,7 @@ void finish_start_registers(machine& m, loaded_image& image) {
 
 void run_child(machine& m, const loaded_image& image) {
     m.processes.push_back({image.psp, false, false});
+    set_in_dos(m, 0);  // exec leaves DOS by jumping to the child
     if (const native_program* program = native_program_at(m, image.start.cs, image.start.ip)) {
         m.processes.back().native = true;
         run_native_program(m, *program, image.psp);

@@ -1,0 +1,144 @@
+#include "t1400/dos/critical_error.h"
+
+#include <string_view>
+
+#include "t1400/dos/dos_vars.h"
+#include "t1400/dos/errors.h"
+#include "t1400/dos/extended_error.h"
+#include "t1400/dos/process.h"
+#include "t1400/layout.h"
+#include "t1400/machine.h"
+
+namespace t1400 {
+
+namespace {
+
+constexpr std::uint8_t write_bit = 0x01;
+constexpr std::uint8_t fail_allowed = 0x08;
+constexpr std::uint8_t retry_allowed = 0x10;
+constexpr std::uint8_t ignore_allowed = 0x20;
+constexpr std::uint16_t end_of_input_key = 0x0000;
+
+// INT 24h's AH: what failed and which answers DOS takes. Ignoring a failed access to DOS's own
+// areas of the disk would leave them inconsistent, so only the data area may be ignored.
+std::uint8_t error_type(const disk_error& error) {
+    auto type = static_cast<std::uint8_t>(fail_allowed | retry_allowed | (static_cast<unsigned>(error.area) << 1));
+    if (error.writing) type |= write_bit;
+    if (error.area == disk_area::data) type |= ignore_allowed;
+    return type;
+}
+
+critical_action allowed_action(std::uint8_t answer, std::uint8_t type) {
+    switch (answer) {
+        case 0:
+            return (type & ignore_allowed) ? critical_action::ignore : critical_action::fail;
+        case 1:
+            return (type & retry_allowed) ? critical_action::retry : critical_action::fail;
+        case 2:
+            return critical_action::abort;
+        default:
+            return critical_action::fail;
+    }
+}
+
+void push_word(machine& m, cpu_regs& r, std::uint16_t value) {
+    r.sp = static_cast<std::uint16_t>(r.sp - 2);
+    m.mem.write16(r.ss, r.sp, value);
+}
+
+// Below the INT 21h frame the handler finds the registers of the call, AX nearest; host code
+// that gave no stack of its own gets none of that.
+cpu_regs handler_registers(machine& m, const cpu_regs& call, const disk_error& error) {
+    cpu_regs r = call;
+    if (r.ss != 0 || r.sp != 0)
+        for (const std::uint16_t value :
+             {call.es, call.ds, call.bp, call.di, call.si, call.dx, call.cx, call.bx, call.ax})
+            push_word(m, r, value);
+    r.set_ah(error_type(error));
+    r.set_al(error.drive);
+    r.di = error.code;
+    r.bp = layout::dos_data_segment;
+    r.si = layout::dos_disk_device;
+    return r;
+}
+
+std::uint8_t ask_handler(machine& m, const cpu_regs& call, const disk_error& error) {
+    const std::uint8_t calls_in_dos = in_dos(m);
+    set_critical_error_flag(m, 1);
+    if (calls_in_dos > 0) set_in_dos(m, static_cast<std::uint8_t>(calls_in_dos - 1));
+    cpu_regs r = handler_registers(m, call, error);
+    raise_interrupt(m, 0x24, r);
+    set_in_dos(m, calls_in_dos);
+    set_critical_error_flag(m, 0);
+    return r.al();
+}
+
+constexpr std::string_view device_error_texts[] = {
+    "Write protect", "Bad unit",         "Not ready", "Bad command", "Data",       "Bad call format", "Seek",
+    "Non-DOS disk",  "Sector not found", "No paper",  "Write fault", "Read fault", "General failure",
+};
+
+void console_text(machine& m, std::string_view text) {
+    for (const char ch : text) {
+        cpu_regs r;
+        r.set_al(static_cast<std::uint8_t>(ch));
+        raise_interrupt(m, 0x29, r);
+    }
+}
+
+std::uint16_t read_key(machine& m) {
+    cpu_regs r;
+    r.ax = 0x0000;
+    raise_interrupt(m, 0x16, r);
+    return r.ax;
+}
+
+}  // namespace
+
+critical_action raise_critical_error(machine& m, const cpu_regs& call, const disk_error& error) {
+    record_extended_error(m, static_cast<std::uint16_t>(dos_error::write_protected + error.code));
+    m.mem.write8(layout::dos_data_segment, layout::dos_critical_error_drive, error.drive);
+    const critical_action action = allowed_action(ask_handler(m, call, error), error_type(error));
+    m.mem.write8(layout::dos_data_segment, layout::dos_critical_error_drive, 0xFF);
+    if (action == critical_action::fail || action == critical_action::abort)
+        record_extended_error(m, dos_error::fail_on_critical_error);
+    if (action == critical_action::abort) terminate_process(m, current_psp(m), exit_type::critical_error, 0);
+    return action;
+}
+
+// "Write protect error writing drive A", then the question until one of its letters is typed. When
+// the input has ended nobody can answer: the program is aborted.
+void shell_critical_error_handler(machine& m, cpu_regs& regs) {
+    const std::uint8_t code = regs.di & 0xFF;
+    const std::string_view what = code < std::size(device_error_texts) ? device_error_texts[code] : "General failure";
+    const char drive[] = {static_cast<char>('A' + regs.al()), '\0'};
+    console_text(m, "\r\n");
+    console_text(m, what);
+    console_text(m, (regs.ah() & write_bit) ? " error writing drive " : " error reading drive ");
+    console_text(m, drive);
+    console_text(m, "\r\n");
+    for (;;) {
+        console_text(m, "Abort, Retry, Ignore? ");
+        const std::uint16_t key = read_key(m);
+        if (key == end_of_input_key) {
+            regs.set_al(static_cast<std::uint8_t>(critical_action::abort));
+            console_text(m, "\r\n");
+            return;
+        }
+        const auto typed = static_cast<char>(key & 0xFF);
+        if (typed >= ' ') console_text(m, std::string_view(&typed, 1));
+        console_text(m, "\r\n");
+        switch (typed | 0x20) {
+            case 'a':
+                return regs.set_al(static_cast<std::uint8_t>(critical_action::abort));
+            case 'r':
+                return regs.set_al(static_cast<std::uint8_t>(critical_action::retry));
+            case 'i':
+                return regs.set_al(static_cast<std::uint8_t>(critical_action::ignore));
+            default:
+                break;
+        }
+    }
+}
+
+}  // namespace t1400
