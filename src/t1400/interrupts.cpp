@@ -1,6 +1,5 @@
 // Interrupts: the vector table's entry points and the host services behind them.
 #include <algorithm>
-#include <ctime>
 
 #include "t1400/bios/clock.h"
 #include "t1400/bios/keyboard.h"
@@ -142,10 +141,6 @@ void set_interrupts_enabled(machine& m, bool enabled) {
     const bool coming_on = enabled && !m.interrupts_enabled;
     m.interrupts_enabled = enabled;
     if (coming_on) bios_check_standby_request(m);
-}
-
-std::int64_t machine_time(const machine& m) {
-    return static_cast<std::int64_t>(std::time(nullptr)) + m.clock_offset_seconds;
 }
 
 }  // namespace t1400

@@ -15,6 +15,7 @@
 #include "t1400/dos/process.h"
 #include "t1400/drives/drive.h"
 #include "t1400/host/terminal.h"
+#include "t1400/machine_clock.h"
 #include "t1400/memory.h"
 #include "t1400/settings.h"
 
@@ -63,6 +64,7 @@ struct machine {
     std::uint8_t backlight_port = 0x0E;  // last byte written to port FAh
     bool interrupts_enabled = true;
     std::int64_t clock_offset_seconds = 0;  // machine clock = host clock + offset
+    std::shared_ptr<time_source> clock_source = host_time_source();
     unsigned standby_requests_seen = 0;
 
     std::vector<refused_call> refused_calls;
@@ -89,9 +91,6 @@ bool is_entry_point(std::uint8_t vector, std::uint16_t segment, std::uint16_t of
 
 void port_write(machine& m, std::uint16_t port, std::uint8_t value);
 void set_interrupts_enabled(machine& m, bool enabled);
-
-// The machine's clock: host time plus the machine's offset, in seconds since 1970 (local).
-std::int64_t machine_time(const machine& m);
 
 // Power on: memory, BIOS and DOS as a cold boot leaves them.
 void cold_boot(machine& m);

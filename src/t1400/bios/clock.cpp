@@ -1,5 +1,5 @@
 // BIOS INT 1Ah: the tick count the timer keeps at 0040:006C, and the real-time clock, which is
-// the machine's clock (host time plus the machine's offset; setting it moves the offset).
+// the machine's clock (setting it moves the machine's clock offset).
 #include "t1400/bios/clock.h"
 
 #include <chrono>
@@ -17,20 +17,6 @@ constexpr std::int64_t seconds_per_day = 86400;
 std::uint8_t to_bcd(unsigned value) { return static_cast<std::uint8_t>(((value / 10) << 4) | (value % 10)); }
 unsigned from_bcd(std::uint8_t bcd) { return (bcd >> 4) * 10u + (bcd & 0x0F); }
 
-std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
-
-struct clock_reading {
-    std::chrono::year_month_day date;
-    std::int64_t second_of_day;
-};
-
-clock_reading read_clock(const machine& m) {
-    const std::int64_t now = machine_time(m);
-    const std::int64_t day = floor_div(now, seconds_per_day);
-    const std::chrono::sys_days date{std::chrono::days{day}};
-    return {std::chrono::year_month_day{date}, now - day * seconds_per_day};
-}
-
 void read_ticks(machine& m, cpu_regs& r) {
     r.dx = m.mem.read16(layout::bios_data_segment, layout::bda_timer_ticks);
     r.cx = m.mem.read16(layout::bios_data_segment, static_cast<offset_t>(layout::bda_timer_ticks + 2));
@@ -45,7 +31,7 @@ void set_ticks(machine& m, const cpu_regs& r) {
 }
 
 void read_time(const machine& m, cpu_regs& r) {
-    const auto second = static_cast<unsigned>(read_clock(m).second_of_day);
+    const auto second = static_cast<unsigned>(read_machine_clock(m).time_of_day.count());
     r.set_ch(to_bcd(second / 3600));
     r.set_cl(to_bcd(second / 60 % 60));
     r.set_dh(to_bcd(second % 60));
@@ -55,11 +41,11 @@ void read_time(const machine& m, cpu_regs& r) {
 
 void set_time(machine& m, const cpu_regs& r) {
     const std::int64_t wanted = from_bcd(r.ch()) * 3600 + from_bcd(r.cl()) * 60 + from_bcd(r.dh());
-    m.clock_offset_seconds += wanted - read_clock(m).second_of_day;
+    m.clock_offset_seconds += wanted - read_machine_clock(m).time_of_day.count();
 }
 
 void read_date(const machine& m, cpu_regs& r) {
-    const std::chrono::year_month_day date = read_clock(m).date;
+    const std::chrono::year_month_day date = read_machine_clock(m).date;
     const auto year = static_cast<unsigned>(static_cast<int>(date.year()));
     r.set_ch(to_bcd(year / 100));
     r.set_cl(to_bcd(year % 100));
@@ -73,14 +59,14 @@ void set_date(machine& m, const cpu_regs& r) {
         std::chrono::year{static_cast<int>(from_bcd(r.ch()) * 100 + from_bcd(r.cl()))},
         std::chrono::month{from_bcd(r.dh())}, std::chrono::day{from_bcd(r.dl())}};
     if (!wanted.ok()) return;
-    const auto days = std::chrono::sys_days{wanted} - std::chrono::sys_days{read_clock(m).date};
+    const auto days = std::chrono::local_days{wanted} - std::chrono::local_days{read_machine_clock(m).date};
     m.clock_offset_seconds += days.count() * seconds_per_day;
 }
 
 }  // namespace
 
 void set_ticks_from_clock(machine& m) {
-    const std::int64_t second = read_clock(m).second_of_day;
+    const std::int64_t second = read_machine_clock(m).time_of_day.count();
     const auto ticks = static_cast<std::uint32_t>(second * ticks_per_day / seconds_per_day);
     cpu_regs r;
     r.dx = static_cast<std::uint16_t>(ticks);

@@ -112,7 +112,7 @@ host_input fetch_host_input(machine& m, int timeout_ms) {
 }
 
 int milliseconds_to_next_tick(machine& m) {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = machine_steady_time(m);
     const auto wait = next_tick_time(machine_timer(m), now) - now;
     return wait.count() <= 0 ? 0 : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
 }

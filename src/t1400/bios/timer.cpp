@@ -24,7 +24,7 @@ bool take_due_tick(timer_schedule& timer, std::chrono::steady_clock::time_point 
 }
 
 void raise_due_tick(machine& m, const cpu_regs& waiting) {
-    if (!take_due_tick(machine_timer(m), std::chrono::steady_clock::now())) return;
+    if (!take_due_tick(machine_timer(m), machine_steady_time(m))) return;
     // A hardware interrupt: what the handler does to the registers stays inside it.
     cpu_regs interrupted = waiting;
     interrupted.flags |= cpu_regs::interrupt;  // the BIOS waits with interrupts on

@@ -1,6 +1,6 @@
 // The laptop's timer (8253 channel 0): INT 08h at 18.2 Hz, and the BIOS's INT 08h handler.
 // The machine raises the tick while the emulated CPU runs with interrupts on, while it halts
-// with interrupts on, and while the BIOS waits for a key; host time paces it.
+// with interrupts on, and while the BIOS waits for a key; the machine's steady time paces it.
 #pragma once
 
 #include <chrono>

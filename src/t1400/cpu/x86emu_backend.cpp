@@ -12,7 +12,6 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "t1400/bios/timer.h"
@@ -480,7 +479,7 @@ std::optional<run_outcome> budget_stop(const run_context& run) {
 // The timer's interrupt, between two instructions, when the guest has interrupts on.
 void deliver_due_tick(run_context& run) {
     x86emu_t* emu = run.emu;
-    if (!interrupts_on(emu) || !take_due_tick(run.state.timer, clock_type::now())) return;
+    if (!interrupts_on(emu) || !take_due_tick(run.state.timer, machine_steady_time(run.m))) return;
     enter_interrupt(emu, run.m.mem, timer_vector, static_cast<std::uint16_t>(emu->x86.R_FLG), emu->x86.R_CS,
                     emu->x86.R_IP);
 }
@@ -495,7 +494,7 @@ std::optional<run_outcome> after_hlt(run_context& run) {
     const x86emu_t& emu = *run.emu;
     if (!interrupts_on(&emu))
         return outcome_at(run_outcome::reason::halted, emu.x86.R_CS, static_cast<offset_t>(emu.x86.R_IP - 1));
-    std::this_thread::sleep_until(next_tick_time(run.state.timer, clock_type::now()));
+    run.m.clock_source->wait_until(next_tick_time(run.state.timer, machine_steady_time(run.m)));
     return std::nullopt;
 }
 

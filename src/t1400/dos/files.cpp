@@ -67,7 +67,7 @@ void create_new_by_name(machine& m, cpu_regs& r) {
 void create_temporary(machine& m, cpu_regs& r) {
     const std::string directory = read_path_text(m, r.ds, r.dx);
     if (const auto slot = free_handle_slot(m, current_psp(m)); !slot.ok()) return fail(r, slot.error());
-    auto number = static_cast<std::uint32_t>(machine_time(m) % 86400 * 100);
+    auto number = static_cast<std::uint32_t>(read_machine_clock(m).time_of_day.count() * 100);
     for (unsigned tries = 0; tries < temporary_name_tries; ++tries, ++number) {
         char name[9];
         std::snprintf(name, sizeof name, "%08X", static_cast<unsigned>(number));
@@ -119,8 +119,9 @@ void file_date_and_time(machine& m, cpu_regs& r) {
         if (entry->kind == open_kind::file) entry->file->set_stamp({r.cx, r.dx});
         return succeed(r);
     }
-    const dos_stamp stamp =
-        entry->kind == open_kind::file ? entry->file->stamp() : dos_stamp_of(static_cast<std::time_t>(machine_time(m)));
+    const dos_stamp stamp = entry->kind == open_kind::file
+                                ? entry->file->stamp()
+                                : dos_stamp_of(std::chrono::floor<std::chrono::seconds>(machine_time(m)));
     r.cx = stamp.time;
     r.dx = stamp.date;
     succeed(r);

@@ -1,5 +1,5 @@
 // Vectors, version, PSP, date and time, list of lists.
-#include <ctime>
+#include <chrono>
 
 #include "t1400/dos/dos_vars.h"
 #include "t1400/dos/functions.h"
@@ -29,26 +29,19 @@ void get_version(machine&, cpu_regs& r) {
 void set_psp(machine& m, cpu_regs& r) { set_current_psp(m, r.bx); }
 void get_psp(machine& m, cpu_regs& r) { r.bx = current_psp(m); }
 
-std::tm machine_local_time(const machine& m) {
-    const std::time_t now = static_cast<std::time_t>(machine_time(m));
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local;
-}
-
 void get_date(machine& m, cpu_regs& r) {
-    const std::tm t = machine_local_time(m);
-    r.cx = static_cast<std::uint16_t>(t.tm_year + 1900);
-    r.set_dh(static_cast<std::uint8_t>(t.tm_mon + 1));
-    r.set_dl(static_cast<std::uint8_t>(t.tm_mday));
-    r.set_al(static_cast<std::uint8_t>(t.tm_wday));
+    const clock_reading now = read_machine_clock(m);
+    r.cx = static_cast<std::uint16_t>(static_cast<int>(now.date.year()));
+    r.set_dh(static_cast<std::uint8_t>(static_cast<unsigned>(now.date.month())));
+    r.set_dl(static_cast<std::uint8_t>(static_cast<unsigned>(now.date.day())));
+    r.set_al(static_cast<std::uint8_t>(now.weekday.c_encoding()));
 }
 
 void get_time(machine& m, cpu_regs& r) {
-    const std::tm t = machine_local_time(m);
-    r.set_ch(static_cast<std::uint8_t>(t.tm_hour));
-    r.set_cl(static_cast<std::uint8_t>(t.tm_min));
-    r.set_dh(static_cast<std::uint8_t>(t.tm_sec));
+    const std::chrono::hh_mm_ss time{read_machine_clock(m).time_of_day};
+    r.set_ch(static_cast<std::uint8_t>(time.hours().count()));
+    r.set_cl(static_cast<std::uint8_t>(time.minutes().count()));
+    r.set_dh(static_cast<std::uint8_t>(time.seconds().count()));
     r.set_dl(0);
     r.set_al(0);
 }

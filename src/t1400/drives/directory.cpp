@@ -10,6 +10,7 @@
 #include "t1400/drives/host_folder.h"
 #include "t1400/drives/open_files.h"
 #include "t1400/drives/system_drive.h"
+#include "t1400/machine_clock.h"
 
 namespace t1400 {
 
@@ -89,32 +90,34 @@ void tell_search(machine& m, const dos_path& path, const fcb_name& name, const s
 
 }  // namespace
 
+dos_stamp dos_stamp_of(std::chrono::local_seconds when) {
+    const auto day = std::chrono::floor<std::chrono::days>(when);
+    const std::chrono::year_month_day date{day};
+    const int year = static_cast<int>(date.year());
+    if (year < 1980) return {0, 1 << 5 | 1};
+    if (year > 2107) return {23 << 11 | 59 << 5 | 29, 127 << 9 | 12 << 5 | 31};
+    const std::chrono::hh_mm_ss time{when - day};
+    return {static_cast<std::uint16_t>(time.hours().count() << 11 | time.minutes().count() << 5 |
+                                       time.seconds().count() / 2),
+            static_cast<std::uint16_t>((year - 1980) << 9 | static_cast<unsigned>(date.month()) << 5 |
+                                       static_cast<unsigned>(date.day()))};
+}
+
+dos_stamp dos_stamp_of(std::time_t when) { return dos_stamp_of(host_standard_time(when)); }
+
 void stamp_entry(directory_entry& entry, std::time_t when) {
     const dos_stamp stamp = dos_stamp_of(when);
     entry.time = stamp.time;
     entry.date = stamp.date;
 }
 
-dos_stamp dos_stamp_of(std::time_t when) {
-    std::tm local{};
-    localtime_r(&when, &local);
-    const int year = local.tm_year + 1900;
-    if (year < 1980) return {0, 1 << 5 | 1};
-    if (year > 2107) return {23 << 11 | 59 << 5 | 29, 127 << 9 | 12 << 5 | 31};
-    return {static_cast<std::uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2),
-            static_cast<std::uint16_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday)};
-}
-
 std::time_t host_time_of(dos_stamp stamp) {
-    std::tm local{};
-    local.tm_year = (stamp.date >> 9) + 80;
-    local.tm_mon = ((stamp.date >> 5) & 0x0F) - 1;
-    local.tm_mday = stamp.date & 0x1F;
-    local.tm_hour = stamp.time >> 11;
-    local.tm_min = (stamp.time >> 5) & 0x3F;
-    local.tm_sec = (stamp.time & 0x1F) * 2;
-    local.tm_isdst = -1;
-    return std::mktime(&local);
+    // Fields out of range carry over, as mktime's do.
+    using namespace std::chrono;
+    const year_month first_month = year{(stamp.date >> 9) + 1980} / January + months{((stamp.date >> 5) & 0x0F) - 1};
+    const local_seconds when = local_days{first_month / 1} + days{(stamp.date & 0x1F) - 1} + hours{stamp.time >> 11} +
+                               minutes{(stamp.time >> 5) & 0x3F} + seconds{(stamp.time & 0x1F) * 2};
+    return host_time_from_standard(when);
 }
 
 dos_result<dos_path> parse_dos_path(const machine& m, std::string_view text) {

@@ -2,6 +2,7 @@
 // whichever drive holds them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -38,12 +39,14 @@ struct directory_entry {
     std::string host_name;  // drive C: only: the entry's name in the host folder
 };
 
-// DOS's packed time and date of a host time, in local time as DOS keeps it; its dates run
-// from 1980 to 2107, and times outside show as the ends.
-void stamp_entry(directory_entry& entry, std::time_t when);
+// DOS's packed time and date of a wall-clock time; its dates run from 1980 to 2107, and times
+// outside show as the ends.
+dos_stamp dos_stamp_of(std::chrono::local_seconds when);
+// ... of a host file's time, on the machine's wall clock (the host zone's standard time).
 dos_stamp dos_stamp_of(std::time_t when);
+void stamp_entry(directory_entry& entry, std::time_t when);
 
-// The host time of a DOS time and date, read as local time.
+// The host time of a DOS time and date on the machine's wall clock.
 std::time_t host_time_of(dos_stamp stamp);
 
 // A DOS path taken apart: drive, directories from the root ("." and ".." resolved against the

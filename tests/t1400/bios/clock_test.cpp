@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ctime>
 
+#include "support/held_clock.h"
 #include "t1400/bios/timer.h"
 #include "t1400/cpu/guest_fixture.h"
 
@@ -26,10 +26,8 @@ cpu_regs int1a(t1400::machine& m, std::uint16_t ax, std::uint16_t cx = 0, std::u
     return r;
 }
 
-// The machine's clock set to a local date and time (a second may pass while a test reads it).
-void set_machine_clock(t1400::machine& m, sys_days date, seconds time_of_day) {
-    const auto wanted = duration_cast<seconds>(date.time_since_epoch()) + time_of_day;
-    m.clock_offset_seconds = wanted.count() - static_cast<std::int64_t>(std::time(nullptr));
+void set_machine_clock(t1400::machine& m, year_month_day date, seconds time_of_day) {
+    test_support::hold_clock_showing(m, local_days{date} + time_of_day);
 }
 
 TEST(clock, RealTimeClockReadsTheMachinesClockInBcd) {
@@ -38,7 +36,7 @@ TEST(clock, RealTimeClockReadsTheMachinesClockInBcd) {
     const cpu_regs time = int1a(*m, 0x0200);
     EXPECT_FALSE(time.carry_set());
     EXPECT_EQ(time.cx, 0x1345);
-    EXPECT_TRUE(time.dh() == 0x10 || time.dh() == 0x11) << std::hex << int{time.dh()};
+    EXPECT_EQ(time.dh(), 0x10);
     EXPECT_EQ(time.dl(), 0);
     const cpu_regs date = int1a(*m, 0x0400);
     EXPECT_FALSE(date.carry_set());
@@ -53,7 +51,7 @@ TEST(clock, SettingTimeOrDateMovesTheMachinesClockAndLeavesTheOtherPart) {
     EXPECT_FALSE(int1a(*m, 0x0500, 0x1999, 0x1231).carry_set());
     const cpu_regs time = int1a(*m, 0x0200);
     EXPECT_EQ(time.cx, 0x0830);
-    EXPECT_LE(time.dh(), 0x01);
+    EXPECT_EQ(time.dh(), 0x00);
     const cpu_regs date = int1a(*m, 0x0400);
     EXPECT_EQ(date.cx, 0x1999);
     EXPECT_EQ(date.dx, 0x1231);
@@ -84,9 +82,7 @@ TEST(clock, TickCountFromTheClockCountsTicksSinceMidnight) {
     booted_machine m;
     set_machine_clock(*m, 2024y / March / 1, 12h);
     t1400::set_ticks_from_clock(*m);
-    const std::uint32_t noon = t1400::ticks_per_day / 2;
-    EXPECT_GE(tick_count(*m), noon);
-    EXPECT_LE(tick_count(*m), noon + 19) << "within a second of noon";
+    EXPECT_EQ(tick_count(*m), t1400::ticks_per_day / 2);
 }
 
 }  // namespace

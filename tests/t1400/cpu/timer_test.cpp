@@ -1,7 +1,10 @@
 // The timer's tick while the machine waits: a resident clock on INT 1Ch runs while a program
 // halts with interrupts on or waits for a key, and the BIOS counts each tick at 0040:006C.
+#include "t1400/bios/timer.h"
+
 #include <gtest/gtest.h>
 
+#include "support/held_clock.h"
 #include "t1400/cpu/cpu.h"
 #include "t1400/cpu/guest_fixture.h"
 
@@ -19,6 +22,17 @@ TEST(timer_tick, EachHaltWithInterruptsOnWaitsForOneTickThatRunsTheHookedClock) 
     EXPECT_EQ(outcome.why, run_outcome::reason::halted) << t1400::describe(outcome);
     EXPECT_EQ(fixture_word(*m, 0x102), 3);
     EXPECT_EQ(tick_count(*m), ticks_before + 3);
+}
+
+// A halt waits on the machine's clock: a held one moves on by the ticks and no host time passes.
+TEST(timer_tick, HaltsWaitOnTheMachinesClock) {
+    booted_machine m;
+    test_support::held_clock& clock = test_support::hold_clock(*m, std::chrono::sys_days{});
+    const auto steady_before = clock.steady_now();
+    cpu_regs start = load_fixture(*m, "halt_for_ticks");
+    EXPECT_EQ(t1400::cpu_run_program(*m, start).why, run_outcome::reason::halted);
+    EXPECT_EQ(fixture_word(*m, 0x102), 3);
+    EXPECT_EQ(clock.steady_now() - steady_before, 3 * t1400::tick_period);
 }
 
 TEST(timer_tick, WaitForAKeyTicksUntilTheKeyComes) {

@@ -6,6 +6,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "support/golden.h"
 #include "t1400/dos/files_fixture.h"
 #include "t1400/drives/drive.h"
+#include "t1400/machine_clock.h"
 
 namespace files_test {
 namespace {
@@ -23,16 +25,10 @@ void write_host_file(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// 17 May 1990, 10:30:00 local time: DOS date 14B1h, time 53C0h.
+// 17 May 1990, 10:30:00 on the machine's wall clock: DOS date 14B1h, time 53C0h.
 std::time_t fixed_time() {
-    std::tm local{};
-    local.tm_year = 90;
-    local.tm_mon = 4;
-    local.tm_mday = 17;
-    local.tm_hour = 10;
-    local.tm_min = 30;
-    local.tm_isdst = -1;
-    return std::mktime(&local);
+    using namespace std::chrono;
+    return t1400::host_time_from_standard(local_days{1990y / May / 17} + 10h + 30min);
 }
 
 void set_time(const std::string& path) {
