@@ -6,6 +6,7 @@
 #include <csignal>
 #include <string_view>
 
+#include "t1400/bios/keyboard.h"
 #include "t1400/cpu/cpu.h"
 #include "t1400/machine.h"
 
@@ -30,7 +31,8 @@ host_console::host_console(t1400::machine& m) {
     m.host.stdin_is_terminal = ::isatty(STDIN_FILENO) == 1;
     m.host.write_stdout = [](std::string_view bytes) { write_all(STDOUT_FILENO, bytes); };
     m.host.write_stderr = [](std::string_view bytes) { write_all(STDERR_FILENO, bytes); };
-    m.host.read_stdin_byte = [this](int timeout_ms) { return read_byte(timeout_ms); };
+    m.host.read_key =
+        t1400::keys_from_bytes([this](int timeout_ms) { return read_byte(timeout_ms); }, m.host.stdin_is_terminal);
     struct ::sigaction action {};
     action.sa_handler = on_interrupt;
     action.sa_flags = SA_RESTART;  // host file calls of the drives go on; the CPU sees the flag
@@ -53,11 +55,11 @@ int host_console::read_byte(int timeout_ms) {
     }
     pollfd input{STDIN_FILENO, POLLIN, 0};
     const int ready = ::poll(&input, 1, timeout_ms);
-    if (ready == 0) return t1400::stdin_timeout;
-    if (ready < 0) return t1400::stdin_timeout;  // a signal: let the BIOS look at Ctrl-C
+    if (ready == 0) return t1400::byte_stream_timeout;
+    if (ready < 0) return t1400::byte_stream_timeout;  // a signal: let the BIOS look at Ctrl-C
     unsigned char byte = 0;
     const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
-    return n == 1 ? byte : t1400::stdin_end;
+    return n == 1 ? byte : t1400::byte_stream_end;
 }
 
 }  // namespace app

@@ -36,18 +36,28 @@ struct refused_call {
     std::uint16_t error = 0;
 };
 
+// A key from the host's keyboard, or why there is none.
+struct host_key {
+    enum class kind : std::uint8_t {
+        key,           // bios_key: what INT 16h AH=00h gives for it, scan code << 8 | character
+        ctrl_break,    // the Break key with Ctrl
+        end_of_input,  // no key will ever come
+        timeout,       // none came in the time given
+    };
+    kind what = kind::timeout;
+    std::uint16_t bios_key = 0;
+};
+
 // The host's side of the console.
 struct host_io {
     bool stdout_is_terminal = false;
     std::function<void(std::string_view)> write_stdout;  // raw bytes to the host's standard output
     std::function<void(std::string_view)> write_stderr;
-    // Standard input, for the BIOS keyboard: the next byte, waiting at most `timeout_ms`
-    // (negative: as long as it takes), or stdin_end, or stdin_timeout. Unset: no input at all.
-    std::function<int(int timeout_ms)> read_stdin_byte;
+    // The keyboard: the next key, waiting at most `timeout_ms` (negative: as long as it takes).
+    // Unset: no input at all.
+    std::function<host_key(int timeout_ms)> read_key;
     bool stdin_is_terminal = false;
 };
-constexpr int stdin_end = -1;
-constexpr int stdin_timeout = -2;
 
 struct machine {
     machine();

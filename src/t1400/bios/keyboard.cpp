@@ -1,8 +1,7 @@
 // BIOS INT 16h. Keys wait in the BIOS data area's buffer, as on the laptop (a resident program
-// may put keys there itself); the host's standard input fills it as programs ask for keys.
-// A byte of input is a key with that ASCII code; Enter, Backspace, Tab, Esc and Ctrl-C also
-// carry their scan codes. At the end of the input a read gives key 0000h at once, and a key
-// is then always available: DOS's console takes 0 as the end of its input.
+// may put keys there itself); the host's keyboard fills it as programs ask for keys. At the end
+// of the input a read gives key 0000h at once, and a key is then always available: DOS's
+// console takes 0 as the end of its input.
 #include "t1400/bios/keyboard.h"
 
 #include <chrono>
@@ -76,8 +75,7 @@ bool store_key(machine& m, std::uint16_t key) {
     return true;
 }
 
-// The key a byte of the host's input makes; none for a CR from a pipe, whose LF makes the
-// Enter (so CR LF and LF lines both give one). A terminal's Backspace sends DEL.
+// The key a byte of the host's input makes, if any.
 std::optional<std::uint16_t> key_from_host_byte(std::uint8_t byte, bool from_terminal) {
     switch (byte) {
         case '\n':
@@ -102,13 +100,21 @@ std::optional<std::uint16_t> key_from_host_byte(std::uint8_t byte, bool from_ter
 enum class host_input { key_stored, nothing_yet, ended };
 
 host_input fetch_host_input(machine& m, int timeout_ms) {
-    if (!m.host.read_stdin_byte) return host_input::ended;
-    const int byte = m.host.read_stdin_byte(timeout_ms);
-    if (byte == stdin_end) return host_input::ended;
-    if (byte < 0) return host_input::nothing_yet;
-    if (const auto key = key_from_host_byte(static_cast<std::uint8_t>(byte), m.host.stdin_is_terminal))
-        store_key(m, *key);
-    return host_input::key_stored;
+    if (!m.host.read_key) return host_input::ended;
+    const host_key key = m.host.read_key(timeout_ms);
+    switch (key.what) {
+        case host_key::kind::key:
+            store_key(m, key.bios_key);
+            return host_input::key_stored;
+        case host_key::kind::ctrl_break:
+            store_key(m, control_c_key);
+            return host_input::key_stored;
+        case host_key::kind::end_of_input:
+            return host_input::ended;
+        case host_key::kind::timeout:
+            return host_input::nothing_yet;
+    }
+    return host_input::nothing_yet;
 }
 
 int milliseconds_to_next_tick(machine& m) {
@@ -171,6 +177,19 @@ void key_available(machine& m, cpu_regs& r) {
 }
 
 }  // namespace
+
+std::function<host_key(int timeout_ms)> keys_from_bytes(std::function<int(int timeout_ms)> read_byte,
+                                                        bool from_terminal) {
+    return [read_byte = std::move(read_byte), from_terminal](int timeout_ms) {
+        for (;;) {
+            const int byte = read_byte(timeout_ms);
+            if (byte == byte_stream_end) return host_key{host_key::kind::end_of_input, 0};
+            if (byte < 0) return host_key{host_key::kind::timeout, 0};
+            if (const auto key = key_from_host_byte(static_cast<std::uint8_t>(byte), from_terminal))
+                return host_key{host_key::kind::key, *key};
+        }
+    };
+}
 
 void bios_int16(machine& m, cpu_regs& regs) {
     switch (regs.ah()) {

@@ -100,9 +100,9 @@ TEST(keyboard, WithoutAnyInputAReadGivesTheEndAtOnce) {
 // With no program running, Ctrl-C on the host while the BIOS waits is the key Ctrl-C.
 TEST(keyboard, CtrlCOnTheHostDuringAWaitOfHostCodeIsTheKeyCtrlC) {
     booted_machine m;
-    m->host.read_stdin_byte = [](int) {
+    m->host.read_key = [](int) {
         t1400::cpu_request_interrupt_from_host();
-        return t1400::stdin_timeout;
+        return t1400::host_key{};
     };
     EXPECT_EQ(int16(*m, 0x0000).ax, 0x2E03);
     EXPECT_FALSE(t1400::host_interrupt_pending());

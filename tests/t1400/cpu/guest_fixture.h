@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "t1400/bios/keyboard.h"
 #include "t1400/cpu/cpu.h"
 #include "t1400/machine.h"
 
@@ -67,19 +68,22 @@ inline t1400::cpu_regs host_call(std::uint16_t ax = 0) {
 
 // A script entry that is no byte: the wait runs out after its whole timeout, as a quiet
 // keyboard's would, so the timer ticks meanwhile.
-constexpr int quiet_wait = t1400::stdin_timeout;
+constexpr int quiet_wait = t1400::byte_stream_timeout;
 
 // Standard input that gives these entries, then the end of the input.
 inline void script_stdin(t1400::machine& m, std::vector<int> entries, bool terminal = false) {
     auto script = std::make_shared<std::deque<int>>(entries.begin(), entries.end());
     m.host.stdin_is_terminal = terminal;
-    m.host.read_stdin_byte = [script](int timeout_ms) {
-        if (script->empty()) return t1400::stdin_end;
-        const int entry = script->front();
-        script->pop_front();
-        if (entry == quiet_wait && timeout_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
-        return entry;
-    };
+    m.host.read_key = t1400::keys_from_bytes(
+        [script](int timeout_ms) {
+            if (script->empty()) return t1400::byte_stream_end;
+            const int entry = script->front();
+            script->pop_front();
+            if (entry == quiet_wait && timeout_ms > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+            return entry;
+        },
+        terminal);
 }
 
 struct booted_machine {

@@ -67,9 +67,9 @@ TEST(stop_conditions, CtrlCOnTheHostEndsAWaitForAKeyAndStopsTheProgramAtItsCall)
     booted_machine m;
     const std::vector<std::uint8_t> program = fixture_bytes("wait_for_key");
     cpu_regs start = load_code(*m, program);
-    m->host.read_stdin_byte = [](int) {
+    m->host.read_key = [](int) {
         t1400::cpu_request_interrupt_from_host();
-        return t1400::stdin_timeout;
+        return t1400::host_key{};
     };
     const run_outcome outcome = t1400::cpu_run_program(*m, start);
     EXPECT_EQ(outcome.why, run_outcome::reason::host_interrupt);
@@ -116,7 +116,7 @@ TEST(stop_conditions, StopOfAHookRaisedForHostCodeIsSaidAndTheHostCodeGoesOn) {
 TEST(stop_conditions, ExceptionOfHostCodeLeavesTheCpuAndTheMachineRunsOn) {
     booted_machine m;
     cpu_regs start = load_fixture(*m, "wait_for_key");
-    m->host.read_stdin_byte = [](int) -> int { throw std::runtime_error("standard input broke"); };
+    m->host.read_key = [](int) -> t1400::host_key { throw std::runtime_error("standard input broke"); };
     EXPECT_THROW(t1400::cpu_run_program(*m, start), std::runtime_error);
     EXPECT_FALSE(t1400::cpu_running(*m));
 

@@ -2,6 +2,7 @@
 
 #include "support/golden.h"
 #include "support/lapmgr_harness.h"
+#include "t1400/bios/keyboard.h"
 #include "t1400/session.h"
 
 namespace {
@@ -10,9 +11,11 @@ namespace {
 // the bytes read; both must outlive the reads.
 void pipe_stdin(t1400::machine& m, const std::string& script, std::size_t& taken) {
     taken = 0;
-    m.host.read_stdin_byte = [&script, &taken](int) {
-        return taken < script.size() ? static_cast<unsigned char>(script[taken++]) : t1400::stdin_end;
-    };
+    m.host.read_key = t1400::keys_from_bytes(
+        [&script, &taken](int) {
+            return taken < script.size() ? static_cast<unsigned char>(script[taken++]) : t1400::byte_stream_end;
+        },
+        false);
 }
 
 // The primary shell fed from a pipe.
