@@ -6,6 +6,7 @@
 // return trap: the library's per-instruction code hook would cost a call on every instruction.
 #include <x86emu.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -32,6 +33,17 @@ using emulator = std::unique_ptr<x86emu_t, emulator_deleter>;
 
 enum class run_kind : std::uint8_t { program, interrupt_call };
 
+// A repeated string instruction with 32-bit addresses runs its whole count inside the library,
+// with no budget or Ctrl-C in between; it is held to the iterations its offsets stay inside
+// the 64 KB segment for, as a 386 in real mode faults when one passes it.
+struct held_back_count {
+    std::uint32_t withheld = 0;  // of ECX
+    std::uint16_t cs = 0;
+    std::uint32_t ip = 0;
+    std::uint8_t opcode = 0;
+    std::uint8_t rep = 0;
+};
+
 constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
 
 struct run_context {
@@ -45,9 +57,11 @@ struct run_context {
     std::size_t depth;
     std::size_t process = none;  // index into m.processes of the program's process
     clock_type::time_point started = clock_type::now();
-    clock_type::duration in_services{};  // host services and the runs nested in them
-    std::optional<run_outcome> outcome;  // set once the run is to end
-    std::exception_ptr failure;          // thrown by host code called from the run
+    clock_type::duration in_services{};           // host services and the runs nested in them
+    std::optional<run_outcome> outcome;           // set once the run is to end
+    bool divide_error = false;                    // the instruction at CS:IP is to raise INT 0 instead of running
+    std::optional<held_back_count> string_count;  // of the string instruction running now
+    std::exception_ptr failure;                   // thrown by host code called from the run
 };
 
 }  // namespace x86emu_backend
@@ -69,9 +83,11 @@ namespace {
 
 constexpr std::uint64_t slice_instructions = 50'000;
 constexpr std::size_t deepest_nesting = 200;
+constexpr std::uint8_t divide_error_vector = 0x00;
 constexpr std::uint8_t invalid_opcode_vector = 0x06;
 constexpr std::uint8_t timer_vector = 0x08;
 constexpr std::uint8_t hlt_opcode = 0xF4;
+constexpr std::uint8_t nop_opcode = 0x90;
 constexpr std::uint16_t flags_from_services = cpu_regs::carry | cpu_regs::zero;
 constexpr std::uint16_t trap_flag = F_TF;
 
@@ -283,6 +299,150 @@ bool at_trap_window(run_context& run, linear_t at) {
     return run.outcome || run.failure;
 }
 
+// The start of the instruction at CS:IP: what its prefixes set, its opcode and the byte after
+// it (a ModR/M byte or an immediate).
+struct instruction_head {
+    bool data32 = false;
+    bool addr32 = false;
+    std::uint8_t rep = 0;  // F2h, F3h or none
+    std::uint8_t opcode = 0;
+    std::uint8_t next = 0;
+};
+
+constexpr std::uint32_t longest_instruction = 15;
+
+constexpr bool is_prefix(std::uint8_t byte) {
+    switch (byte) {
+        case 0x26:
+        case 0x2E:
+        case 0x36:
+        case 0x3E:
+        case 0x64:
+        case 0x65:
+        case 0x66:
+        case 0x67:
+        case 0xF0:
+        case 0xF2:
+        case 0xF3:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Opcodes the checks below look at, and every prefix that may come before them: the first
+// bytes of the instructions that cannot start on the quick path.
+constexpr std::uint8_t aam_opcode = 0xD4;
+constexpr std::uint8_t group3_word_opcode = 0xF7;  // ModR/M reg 7: IDIV
+constexpr std::array<bool, 256> needs_a_look = [] {
+    std::array<bool, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) table[byte] = is_prefix(static_cast<std::uint8_t>(byte));
+    table[aam_opcode] = table[group3_word_opcode] = true;
+    return table;
+}();
+
+instruction_head read_head(const x86emu_t& emu, const memory& mem) {
+    const bool code32 = ACC_D(emu.x86.R_CS_ACC) != 0;
+    const auto byte_at = [&](std::uint32_t i) {
+        const std::uint32_t ip = code32 ? emu.x86.R_EIP + i : (emu.x86.R_IP + i) & 0xFFFF;
+        return mem.read8((emu.x86.R_CS_BASE + ip) & (memory_size - 1));
+    };
+    instruction_head head{code32, code32};
+    std::uint32_t i = 0;
+    for (; i + 1 < longest_instruction && is_prefix(byte_at(i)); ++i) {
+        const std::uint8_t prefix = byte_at(i);
+        if (prefix == 0x66) head.data32 = !head.data32;
+        if (prefix == 0x67) head.addr32 = !head.addr32;
+        if (prefix == 0xF2 || prefix == 0xF3) head.rep = prefix;
+    }
+    head.opcode = byte_at(i);
+    head.next = byte_at(i + 1);
+    return head;
+}
+
+// The library computes AAM and IDIV with the host's own divide instruction and checks the
+// quotient only after it: AAM 0, and a quotient that overflows the host's signed range, would
+// trap the host. Such an IDIV has the most negative dividend (DX:AX = 8000:0000h, EDX:EAX =
+// -2^63); with that dividend no divisor of the operand's width gives a quotient that fits, so
+// each IDIV of it is a divide error, as an 8086 raises it, whatever the divisor.
+bool divides_beyond_the_host(const instruction_head& head, const x86emu_t& emu) {
+    if (head.opcode == aam_opcode) return head.next == 0;
+    if (head.opcode != group3_word_opcode || ((head.next >> 3) & 7) != 7) return false;
+    if (head.data32) return emu.x86.R_EDX == 0x80000000u && emu.x86.R_EAX == 0;
+    return emu.x86.R_DX == 0x8000 && emu.x86.R_AX == 0;
+}
+
+// String instructions by opcode: which offsets they step, SI's and DI's.
+struct string_operation {
+    bool source = false;
+    bool destination = false;
+};
+std::optional<string_operation> string_operation_of(std::uint8_t opcode) {
+    switch (opcode & 0xFE) {
+        case 0xA4:  // MOVS
+        case 0xA6:  // CMPS
+            return string_operation{true, true};
+        case 0xAA:  // STOS
+        case 0xAE:  // SCAS
+        case 0x6C:  // INS
+            return string_operation{false, true};
+        case 0xAC:  // LODS
+        case 0x6E:  // OUTS
+            return string_operation{true, false};
+        default:
+            return std::nullopt;
+    }
+}
+
+// Iterations before an access at `offset`, stepping by `size` each time, leaves offsets 0-FFFFh.
+std::uint32_t steps_inside_segment(std::uint32_t offset, std::uint32_t size, bool down) {
+    if (offset > 0x10000 - size) return 0;
+    return down ? offset / size + 1 : (0x10000 - size - offset) / size + 1;
+}
+
+run_outcome fault_past_segment_end(segment_t cs, std::uint32_t ip) {
+    return outcome_at(run_outcome::reason::cpu_fault, cs, static_cast<offset_t>(ip),
+                      "exception 0Dh, an access across offset FFFFh");
+}
+
+// Holds the count of an `a32 rep` string instruction to what its offsets allow, and makes it
+// the last instruction of its slice, so that the run looks at it again at once. With no
+// iteration allowed it faults at once.
+void hold_back_string_count(run_context& run, const instruction_head& head) {
+    x86emu_t* emu = run.emu;
+    const auto operation = string_operation_of(head.opcode);
+    if (!head.addr32 || head.rep == 0 || !operation) return;
+    const std::uint32_t size = (head.opcode & 1) == 0 ? 1 : head.data32 ? 4 : 2;
+    const bool down = (emu->x86.R_FLG & F_DF) != 0;
+    std::uint32_t allowed = 0x10000;
+    if (operation->source) allowed = std::min(allowed, steps_inside_segment(emu->x86.R_ESI, size, down));
+    if (operation->destination) allowed = std::min(allowed, steps_inside_segment(emu->x86.R_EDI, size, down));
+    if (emu->x86.R_ECX <= allowed) return;
+    if (allowed == 0) {
+        run.outcome = fault_past_segment_end(emu->x86.R_CS, emu->x86.R_EIP);
+        x86emu_stop(emu);
+        return;
+    }
+    run.string_count = held_back_count{emu->x86.R_ECX - allowed, emu->x86.R_CS, emu->x86.R_EIP, head.opcode, head.rep};
+    emu->x86.R_ECX = allowed;
+    emu->max_instr = emu->x86.R_TSC + 1;
+}
+
+// After a held-back string instruction: it ended on its condition (CMPS, SCAS), or it is
+// where a 386 faults, at the access past the segment.
+std::optional<run_outcome> finish_string_instruction(run_context& run) {
+    x86emu_t* emu = run.emu;
+    const held_back_count held = *run.string_count;
+    run.string_count.reset();
+    const bool ran_out = emu->x86.R_ECX == 0;
+    emu->x86.R_ECX += held.withheld;
+    const bool compares = (held.opcode & 0xFE) == 0xA6 || (held.opcode & 0xFE) == 0xAE;
+    const bool zero = (emu->x86.R_FLG & F_ZF) != 0;
+    if (!ran_out || (compares && (held.rep == 0xF3) != zero)) return std::nullopt;
+    emu->x86.R_EIP = held.ip;
+    return fault_past_segment_end(held.cs, held.ip);
+}
+
 // Before the instruction at CS:IP runs: an entry point or the return trap is served here, and
 // the machine learns of a change of IF made by the instruction before. Stopping here keeps the
 // instruction from running (the library then restores IP).
@@ -290,10 +450,20 @@ void at_instruction_start(run_context& run) {
     const x86emu_t& emu = *run.emu;
     const linear_t at = (emu.x86.R_CS_BASE + emu.x86.R_IP) & (memory_size - 1);
     if (in_entry_window(at) || at == return_trap) {
-        if (at_trap_window(run, at)) x86emu_stop(run.emu);
-    } else {
-        follow_interrupt_flag(run);  // stops the run if host code fails
+        if (at_trap_window(run, at)) {
+            x86emu_stop(run.emu);
+            return;
+        }
+    } else if (!follow_interrupt_flag(run)) {
+        return;  // host code failed: the run stops
     }
+    const instruction_head head = read_head(emu, run.m.mem);
+    if (divides_beyond_the_host(head, emu)) {
+        run.divide_error = true;
+        x86emu_stop(run.emu);
+        return;
+    }
+    hold_back_string_count(run, head);
 }
 
 // Faults of the library's real mode that the V20 would not raise (it wraps a word at offset
@@ -325,6 +495,16 @@ std::uint8_t port_read(std::uint16_t port) { return port == 0x64 ? 0x00 : 0xFF; 
         case X86EMU_MEMIO_X:
             // The library counts the bytes it has fetched of the instruction: none yet at its start.
             if (run.emu->x86.instr_len == 0) at_instruction_start(run);
+            if (run.emu->x86.instr_len >= longest_instruction) {
+                // Prefixes without end: the library would fetch them for ever. A byte that is no
+                // prefix ends its fetching; the stop keeps the instruction from running.
+                run.outcome = outcome_at(run_outcome::reason::cpu_fault, run.emu->x86.saved_cs,
+                                         static_cast<offset_t>(run.emu->x86.saved_eip),
+                                         "exception 0Dh, an instruction longer than 15 bytes");
+                x86emu_stop(run.emu);
+                *value = nop_opcode;
+                return 0;
+            }
             [[fallthrough]];
         case X86EMU_MEMIO_R: {
             u32 v = 0;
@@ -395,8 +575,9 @@ bool quick_memory_access(run_context& run, u32 address, u32* value, unsigned typ
     memory& mem = run.m.mem;
     switch (type) {
         case X86EMU_MEMIO_X | X86EMU_MEMIO_8:
-            if (run.emu->x86.instr_len == 0 && !nothing_at_instruction_start(run)) return false;
-            return quick_read<1>(mem, address, value);
+            if (run.emu->x86.instr_len != 0)
+                return run.emu->x86.instr_len < longest_instruction && quick_read<1>(mem, address, value);
+            return nothing_at_instruction_start(run) && quick_read<1>(mem, address, value) && !needs_a_look[*value];
         case X86EMU_MEMIO_R | X86EMU_MEMIO_8:
             return quick_read<1>(mem, address, value);
         case X86EMU_MEMIO_X | X86EMU_MEMIO_16:
@@ -484,6 +665,15 @@ void deliver_due_tick(run_context& run) {
                     emu->x86.R_IP);
 }
 
+// As the library raises its own divide errors: the return address is the division's.
+void raise_divide_error(run_context& run) {
+    x86emu_t* emu = run.emu;
+    run.divide_error = false;
+    ++emu->x86.R_TSC;
+    enter_interrupt(emu, run.m.mem, divide_error_vector, static_cast<std::uint16_t>(emu->x86.R_FLG), emu->x86.R_CS,
+                    emu->x86.R_IP);
+}
+
 bool stopped_by_hlt(const run_context& run) {
     const x86emu_t& emu = *run.emu;
     return run.m.mem.read8(emu.x86.R_CS, static_cast<offset_t>(emu.x86.R_IP - 1)) == hlt_opcode;
@@ -510,6 +700,12 @@ run_outcome execute(run_context& run) {
         const unsigned stopped = x86emu_run(emu, X86EMU_RUN_MAX_INSTR);
         if (run.failure) std::rethrow_exception(run.failure);
         if (run.outcome) return *run.outcome;
+        if (run.divide_error) {
+            raise_divide_error(run);
+            continue;
+        }
+        if (run.string_count)
+            if (auto stop = finish_string_instruction(run)) return *stop;
         if ((stopped & X86EMU_RUN_MAX_INSTR) == 0 && stopped_by_hlt(run))
             if (auto stop = after_hlt(run)) return *stop;
     }

@@ -35,6 +35,20 @@ TEST(stop_conditions, EachStopsTheRunAndSaysWhereIt) {
         {"halt with interrupts off", {0x90, 0xFA, 0xF4}, 1000, 0, false},      // nop; cli; hlt
         {"word at the end of a segment", {0xA1, 0xFF, 0xFF}, 1000, 0, false},  // mov ax, [0FFFFh]
         {"Ctrl-C on the host", forever, 0, 0, true},
+        {"prefixes without end", std::vector<std::uint8_t>(0x10000, 0x26), 1000, 0, false},  // es: es: ...
+        // mov ecx, -1; xor esi, esi; xor edi, edi; a32 rep movsb
+        {"32-bit count running past the segment",
+         {0x66, 0xB9, 0xFF, 0xFF, 0xFF, 0xFF, 0x66, 0x31, 0xF6, 0x66, 0x31, 0xFF, 0x67, 0xF3, 0xA4},
+         1000,
+         0,
+         false},
+        // mov ecx, -1; xor esi, esi; mov edi, 1; a32 repe cmpsb; cli; hlt: ends at the first difference
+        {"32-bit count ending on its condition inside the segment",
+         {0x66, 0xB9, 0xFF, 0xFF, 0xFF, 0xFF, 0x66, 0x31, 0xF6, 0x66,
+          0xBF, 0x01, 0x00, 0x00, 0x00, 0x67, 0xF3, 0xA6, 0xFA, 0xF4},
+         1000,
+         0,
+         false},
     };
     std::string report;
     for (const stop_case& c : cases) {
@@ -61,6 +75,19 @@ TEST(stop_conditions, InvalidOpcodeGoesToAHookOfVector6First) {
     EXPECT_EQ(outcome.why, run_outcome::reason::halted) << t1400::describe(outcome);
     const t1400::offset_t faulted_at = fixture_word(*m, 0x102);
     EXPECT_EQ(m->mem.read16(fixture_segment, faulted_at), 0xFF0F) << "the hook saw the opcode's own address";
+}
+
+TEST(stop_conditions, DivisionsTheHostCannotComputeRaiseInt0AtTheDivision) {
+    booted_machine m;
+    cpu_regs start = load_fixture(*m, "divide_errors");
+    const run_outcome outcome = t1400::cpu_run_program(*m, start);
+    EXPECT_EQ(outcome.why, run_outcome::reason::halted) << t1400::describe(outcome);
+    ASSERT_EQ(fixture_word(*m, 0x102), 3);
+    for (t1400::offset_t i = 0; i < 3; ++i)
+        EXPECT_EQ(fixture_word(*m, static_cast<t1400::offset_t>(0x104 + 2 * i)),
+                  fixture_word(*m, static_cast<t1400::offset_t>(0x10A + 2 * i)))
+            << "division " << i;
+    EXPECT_EQ(fixture_word(*m, 0x110), 0xFFFE) << "-6 / 3";
 }
 
 TEST(stop_conditions, CtrlCOnTheHostEndsAWaitForAKeyAndStopsTheProgramAtItsCall) {
