@@ -27,7 +27,8 @@ void print_chain(const t1400::arena_listing& listing) {
         std::printf(" %04X   %c   %04X  %04X\n", block.segment, block.type, block.owner, block.size);
     if (listing.end == t1400::chain_end::bad_signature)
         std::printf("chain broken at %04X: no 'M' or 'Z'\n", listing.stopped_at);
-    if (listing.end == t1400::chain_end::circle) std::printf("chain runs in a circle at %04X\n", listing.stopped_at);
+    if (listing.end == t1400::chain_end::past_ffffh)
+        std::printf("chain broken at %04X: its size runs past FFFFh\n", listing.stopped_at);
 }
 
 // DOS's chain, and the upper 128K's own chain when one has been set up at its start.

@@ -4,7 +4,7 @@
 //     while (next_block(r, walk)) { ... walk.block, r.current_mcb ... }
 //
 // A damaged chain still ends the walk, with one line on standard output naming the MCB where
-// it broke.
+// it broke; that block is not visited.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +14,9 @@
 namespace lapmgr {
 
 struct arena_walk {
-    std::uint32_t next;       // paragraph of the MCB to read next; above FFFFh: past 1 MiB
+    std::uint32_t next;       // paragraph of the MCB to read next
+    std::uint32_t end;        // first paragraph past the arena: no block's memory reaches it
     std::uint16_t block = 0;  // MCB segment of the block just read
-    unsigned blocks_read = 0;
 };
 
 // Clears current_mcb's type, so that a walk after another (which left 'Z' there) runs.

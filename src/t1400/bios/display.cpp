@@ -13,6 +13,7 @@ namespace {
 using layout::bios_data_segment;
 
 constexpr unsigned video_ram_bytes = 0x4000;
+constexpr unsigned widest_text_row = 80;
 constexpr std::uint16_t blank_word = 0x0720;
 
 struct mode_facts {
@@ -49,7 +50,10 @@ bool is_known_mode(std::uint8_t mode) { return mode < mode_table.size(); }
 bool is_text_mode(std::uint8_t mode) { return is_known_mode(mode) && mode_table[mode].text; }
 
 std::uint8_t video_mode(const machine& m) { return m.mem.read8(bios_data_segment, layout::bda_video_mode); }
-unsigned video_columns(const machine& m) { return m.mem.read16(bios_data_segment, layout::bda_video_columns); }
+// A program may write any count there; the adapter shows 1 to 80 columns.
+unsigned video_columns(const machine& m) {
+    return std::clamp<unsigned>(m.mem.read16(bios_data_segment, layout::bda_video_columns), 1, widest_text_row);
+}
 std::uint8_t active_page(const machine& m) { return m.mem.read8(bios_data_segment, layout::bda_active_page); }
 
 unsigned page_count(const machine& m) {

@@ -2,7 +2,6 @@
 #include "t1400/dos/arena.h"
 
 #include <algorithm>
-#include <bitset>
 #include <optional>
 
 #include "t1400/layout.h"
@@ -10,9 +9,6 @@
 namespace t1400 {
 
 namespace {
-
-// One per paragraph a header can sit at: more headers than this means a walk runs in a circle.
-constexpr std::uint32_t max_arena_headers = 0x10000;
 
 segment_t arena_head(const memory& mem) { return mem.read16(layout::dos_data_segment, layout::first_mcb_word); }
 
@@ -25,24 +21,18 @@ bool has_signature(const memory& mem, segment_t mcb) {
     return type == mcb_more || type == mcb_last;
 }
 
-// 16-bit segment arithmetic, as DOS does it: a size running past FFFFh wraps.
-segment_t next_mcb(const memory& mem, segment_t mcb) { return static_cast<segment_t>(mcb + size_of(mem, mcb) + 1); }
+// The header behind the block at `mcb`, unless the block's size runs past FFFFh: DOS's 16-bit
+// sum would wrap it around into low memory, where a chain could run in a circle for ever.
+// So every header followed lies above the one before, and a walk ends.
+std::optional<segment_t> next_mcb(const memory& mem, segment_t mcb) {
+    const std::uint32_t next = std::uint32_t{mcb} + size_of(mem, mcb) + 1;
+    if (next > 0xFFFF) return std::nullopt;
+    return static_cast<segment_t>(next);
+}
 segment_t data_of(segment_t mcb) { return static_cast<segment_t>(mcb + 1); }
 segment_t mcb_of(segment_t block) { return static_cast<segment_t>(block - 1); }
 
 void set_owner(memory& mem, segment_t mcb, std::uint16_t owner) { mem.write16(mcb, mcb_owner_offset, owner); }
-
-class header_budget {
-public:
-    bool take() {
-        if (left_ == 0) return false;
-        --left_;
-        return true;
-    }
-
-private:
-    std::uint32_t left_ = max_arena_headers;
-};
 
 constexpr dos_failure trashed{dos_error::arena_trashed};
 
@@ -50,14 +40,13 @@ constexpr dos_failure trashed{dos_error::arena_trashed};
 // (so a merged-in 'Z' makes this block the last). The header behind is checked before its
 // owner is looked at, so a bad one fails even when it would not be merged. The absorbed
 // headers stay in memory as stale bytes.
-bool merge_free_successors(memory& mem, segment_t mcb, header_budget& budget) {
+bool merge_free_successors(memory& mem, segment_t mcb) {
     while (type_of(mem, mcb) != mcb_last) {
-        const segment_t next = next_mcb(mem, mcb);
-        if (!has_signature(mem, next)) return false;
-        if (owner_of(mem, next) != owner_free) return true;
-        if (!budget.take()) return false;
-        mem.write16(mcb, mcb_size_offset, static_cast<std::uint16_t>(size_of(mem, mcb) + size_of(mem, next) + 1));
-        mem.write8(mcb, mcb_type_offset, type_of(mem, next));
+        const auto next = next_mcb(mem, mcb);
+        if (!next || !has_signature(mem, *next)) return false;
+        if (owner_of(mem, *next) != owner_free) return true;
+        mem.write16(mcb, mcb_size_offset, static_cast<std::uint16_t>(size_of(mem, mcb) + size_of(mem, *next) + 1));
+        mem.write8(mcb, mcb_type_offset, type_of(mem, *next));
     }
     return true;
 }
@@ -100,12 +89,12 @@ dos_result<segment_t> arena_allocate(memory& mem, std::uint16_t paragraphs, std:
     std::optional<segment_t> first, best, last;
     std::uint16_t best_size = 0;
     std::uint16_t largest = 0;
-    header_budget budget;
     // No early exit for a first fit: the whole chain is checked and merged on every call.
-    for (segment_t mcb = arena_head(mem);; mcb = next_mcb(mem, mcb)) {
-        if (!budget.take() || !has_signature(mem, mcb)) return trashed;
+    for (std::optional<segment_t> at = arena_head(mem);; at = next_mcb(mem, *at)) {
+        if (!at || !has_signature(mem, *at)) return trashed;
+        const segment_t mcb = *at;
         if (owner_of(mem, mcb) == owner_free) {
-            if (!merge_free_successors(mem, mcb, budget)) return trashed;
+            if (!merge_free_successors(mem, mcb)) return trashed;
             const std::uint16_t size = size_of(mem, mcb);
             largest = std::max(largest, size);
             if (size >= paragraphs) {
@@ -134,9 +123,8 @@ dos_result<segment_t> arena_free(memory& mem, segment_t block) {
 
 dos_result<segment_t> arena_resize(memory& mem, segment_t block, std::uint16_t paragraphs, std::uint16_t owner) {
     const segment_t mcb = mcb_of(block);
-    header_budget budget;
     // Merging comes first, for a shrink too; a failed grow keeps what it merged.
-    if (!has_signature(mem, mcb) || !merge_free_successors(mem, mcb, budget)) return trashed;
+    if (!has_signature(mem, mcb) || !merge_free_successors(mem, mcb)) return trashed;
     const std::uint16_t merged_size = size_of(mem, mcb);
     if (paragraphs > merged_size) return dos_failure{dos_error::not_enough_memory, merged_size};
     take_low_end(mem, mcb, paragraphs, owner);
@@ -144,32 +132,35 @@ dos_result<segment_t> arena_resize(memory& mem, segment_t block, std::uint16_t p
 }
 
 void arena_release_owner(memory& mem, std::uint16_t owner) {
-    // Exit changes owners only, never the chain's shape, so the chain can be read first.
-    for (const mcb_info& block : arena_blocks(mem).blocks) {
+    // Exit changes owners only, never the chain's shape, so the chain can be read first. The
+    // block whose size breaks the chain is reached all the same.
+    const arena_listing chain = arena_blocks(mem);
+    for (const mcb_info& block : chain.blocks) {
         if (block.owner == owner) set_owner(mem, block.segment, owner_free);
     }
+    if (chain.end == chain_end::past_ffffh && owner_of(mem, chain.stopped_at) == owner)
+        set_owner(mem, chain.stopped_at, owner_free);
 }
 
 arena_listing arena_blocks(const memory& mem) { return arena_blocks_from(mem, arena_head(mem)); }
 
 arena_listing arena_blocks_from(const memory& mem, segment_t first) {
     arena_listing listing;
-    // Nothing changes during this walk, so meeting a header again proves a circle.
-    std::bitset<max_arena_headers> met;
-    for (segment_t mcb = first;; mcb = next_mcb(mem, mcb)) {
+    for (segment_t mcb = first;;) {
         if (!has_signature(mem, mcb)) {
             listing.end = chain_end::bad_signature;
             listing.stopped_at = mcb;
             return listing;
         }
-        if (met.test(mcb)) {
-            listing.end = chain_end::circle;
+        const auto next = next_mcb(mem, mcb);
+        if (type_of(mem, mcb) == mcb_more && !next) {
+            listing.end = chain_end::past_ffffh;
             listing.stopped_at = mcb;
             return listing;
         }
-        met.set(mcb);
         listing.blocks.push_back({mcb, type_of(mem, mcb), owner_of(mem, mcb), size_of(mem, mcb)});
         if (type_of(mem, mcb) == mcb_last) return listing;
+        mcb = *next;
     }
 }
 

@@ -10,9 +10,9 @@
 // The only validity test anywhere is the signature byte; owner and size are never checked.
 // Free blocks are merged lazily: by every 48h scan, and by 4Ah behind the block it resizes.
 //
-// The chain starts at the word DOS keeps just below the list of lists. Every walk is bounded:
-// there are only 10000h paragraphs a header can sit at, so a walk that has met more headers
-// than that runs in a circle; it is treated as a broken chain, where DOS would hang.
+// The chain starts at the word DOS keeps just below the list of lists. A block whose size runs
+// past FFFFh breaks the chain: DOS's 16-bit sum would wrap its successor into low memory,
+// where the chain could run in a circle and DOS would hang. So every walk moves up and ends.
 #pragma once
 
 #include <cstdint>
@@ -71,13 +71,13 @@ struct mcb_info {
 enum class chain_end {
     last_block,     // the walk reached the 'Z' block
     bad_signature,  // the header at `stopped_at` is neither 'M' nor 'Z'
-    circle,         // the header at `stopped_at` was met before: the chain runs in a circle
+    past_ffffh,     // the 'M' block at `stopped_at` runs past FFFFh, where no header can follow
 };
 
 struct arena_listing {
-    std::vector<mcb_info> blocks;  // the valid headers met, in chain order, each once
+    std::vector<mcb_info> blocks;  // the headers of the chain, in chain order, up to where it broke
     chain_end end = chain_end::last_block;
-    segment_t stopped_at = 0;  // for bad_signature and circle
+    segment_t stopped_at = 0;  // where it broke: a header not in `blocks`
 };
 
 // The chain as it stands, read without changing anything: DOS's, or one from any first MCB.

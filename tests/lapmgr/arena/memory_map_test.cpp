@@ -217,18 +217,32 @@ TEST(memory_map, reads_the_first_mcb_below_a_list_of_lists_at_offset_0) {
     expect_golden(result.out, "lapmgr/arena/golden/map_list_of_lists_at_offset_0.txt");
 }
 
-// A chain that never ends within a sane number of blocks is cut off after 4096.
-TEST(memory_map, stops_an_endless_chain) {
-    auto laptop = booted_laptop();
-    for (segment_t at = upper_arena; at < upper_arena_end; ++at) {
-        write_mcb(laptop.machine->mem, at, 'M', 0, 0);
+// 8192 zero-size blocks fill the upper 128K: a chain as long as that is as valid as any, and
+// one whose last block still says more follow breaks at the arena's end.
+TEST(memory_map, walks_a_chain_of_any_length_to_the_end_of_its_arena) {
+    struct chain_case {
+        std::uint8_t last_type;
+        const char* end;
+    };
+    const chain_case cases[] = {
+        {'Z',
+         " FBFE       0 [ Free ]                                  \r\n"
+         " FBFF       0 [ Free ]                                  \r\n"
+         "\r\n   Total available memory 0 bytes\r\n\r\n"},
+        {'M',
+         " FBFE       0 [ Free ]                                  \r\n"
+         "  Memory chain damaged at FBFF\r\n"
+         "\r\n   Total available memory 0 bytes\r\n\r\n"},
+    };
+    for (const chain_case& c : cases) {
+        SCOPED_TRACE(c.last_type);
+        auto laptop = booted_laptop();
+        for (segment_t at = upper_arena; at < upper_arena_end; ++at) write_mcb(laptop.machine->mem, at, 'M', 0, 0);
+        write_mcb(laptop.machine->mem, upper_arena_end - 1, c.last_type, 0, 0);
+        const auto result = run_lapmgr(*laptop.machine, {"MAP"});
+        const std::string upper = result.out.substr(result.out.find("Memory Map (Upper 128K)"));
+        EXPECT_TRUE(upper.ends_with(c.end)) << upper.substr(upper.size() - 200);
     }
-    const auto result = run_lapmgr(*laptop.machine, {"MAP"});
-    const std::string upper = result.out.substr(result.out.find("Memory Map (Upper 128K)"));
-    EXPECT_NE(upper.find(" EBFF       0 [ Free ]"), std::string::npos);
-    EXPECT_EQ(upper.find(" EC00 "), std::string::npos);
-    const std::string end = "  Memory chain damaged at EC00\r\n\r\n   Total available memory 0 bytes\r\n\r\n";
-    EXPECT_TRUE(upper.ends_with(end)) << upper.substr(upper.size() - 200);
 }
 
 }  // namespace

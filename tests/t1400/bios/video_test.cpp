@@ -183,6 +183,26 @@ INSTANTIATE_TEST_SUITE_P(
                       control_case{"escape_glyph", 0x1B, 5, 11, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The count is the BIOS data area's word, which any program may overwrite: 0 is one column,
+// more than 80 the adapter's 80.
+TEST_F(video, column_count_from_memory_is_held_to_what_the_adapter_shows) {
+    struct width_case {
+        std::uint16_t stored;
+        cursor_position second_character;
+        std::size_t row_width;
+    };
+    for (const width_case c : {width_case{0, {1, 0}, 1}, width_case{0xFFFF, {0, 1}, 80}}) {
+        SCOPED_TRACE(c.stored);
+        video_power_on(m);
+        m.mem.write16(layout::bios_data_segment, layout::bda_video_columns, c.stored);
+        type(m, "AB");
+        EXPECT_EQ(cell(c.second_character.row, c.second_character.column).character, 'B');
+        EXPECT_EQ(screen_row(m, 0).size(), c.row_width);
+        int10(m, 0x0600, 0x0700, 0x0000, 0x184F);
+        EXPECT_EQ(cell(0, 0).character, ' ') << "the whole screen blanked";
+    }
+}
+
 TEST_F(video, backspace_stops_at_column_0) {
     set_cursor(m, 3, 0);
     type(m, "\b");

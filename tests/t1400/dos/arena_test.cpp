@@ -46,9 +46,15 @@ std::string chain_text(const memory& mem) {
                       b.size);
         text += item;
     }
-    if (listing.end != chain_end::last_block) {
-        std::snprintf(item, sizeof item, " | %s %04X", listing.end == chain_end::circle ? "circle" : "bad",
-                      listing.stopped_at);
+    if (listing.end == chain_end::bad_signature) {
+        std::snprintf(item, sizeof item, " | bad %04X", listing.stopped_at);
+        text += item;
+    }
+    if (listing.end == chain_end::past_ffffh) {
+        const segment_t at = listing.stopped_at;
+        std::snprintf(item, sizeof item, "%s| past FFFFh: %04X %c %04X %04X", text.empty() ? "" : " ", at,
+                      mem.read8(at, mcb_type_offset), mem.read16(at, mcb_owner_offset),
+                      mem.read16(at, mcb_size_offset));
         text += item;
     }
     return text;
@@ -169,12 +175,12 @@ const std::vector<sequence>& sequences() {
                   "1000 M 0000 0001 / 1002 M 0600 0001 / 1004 M 0000 0002 / 1007 M 0000 0001 / 1009 Z 0000 0001"),
           allocate(4, "CF=0 AX=1005 BX=0004",
                    "1000 M 0000 0001 / 1002 M 0600 0001 / 1004 M 0500 0004 / 1009 Z 0000 0001")}},
-        {"a_chain_running_in_a_circle_is_a_broken_chain",
+        {"a_size_running_past_ffffh_breaks_the_chain_there",
          {{'M', 0x0600, 0xFFFF}},
-         {allocate(1, "CF=1 AX=0007 BX=0001", "1000 M 0600 FFFF | circle 1000"),
-          exit_of(0x0600, "1000 M 0000 FFFF | circle 1000"),
-          allocate(1, "CF=1 AX=0007 BX=0001", "1000 M 0000 FFFF | circle 1000"),
-          resize(0x1001, 1, "CF=1 AX=0007 BX=0001", "1000 M 0000 FFFF | circle 1000")}},
+         {allocate(1, "CF=1 AX=0007 BX=0001", "| past FFFFh: 1000 M 0600 FFFF"),
+          exit_of(0x0600, "| past FFFFh: 1000 M 0000 FFFF"),
+          allocate(1, "CF=1 AX=0007 BX=0001", "| past FFFFh: 1000 M 0000 FFFF"),
+          resize(0x1001, 1, "CF=1 AX=0007 BX=0001", "| past FFFFh: 1000 M 0000 FFFF")}},
     };
     return all;
 }
