@@ -71,6 +71,14 @@ constexpr offset_t dos_call_ax = dos_swappable_area + 0x18;               // wor
 constexpr std::uint16_t dos_swap_always_size = 0x18;                      // the part above, swapped even outside DOS
 constexpr std::uint16_t dos_swap_in_dos_size = 0x80;                      // the whole area
 
+// DOS's system file table: its first block of five entries in the data segment; the second, with
+// the rest of FILES=, below the first MCB with the directory each entry's file lies in.
+constexpr offset_t dos_first_sft_block = 0x0600;
+constexpr segment_t dos_file_tables_segment = 0x0300;
+constexpr offset_t dos_second_sft_block = 0x0000;
+constexpr offset_t open_file_directories = 0x3400;  // 64 bytes per SFT entry
+constexpr offset_t open_file_directory_size = 0x40;
+
 // DOS entry points: vector n (20h-3Fh) points at 02A0:(4n), an IRET the host traps.
 constexpr segment_t dos_code_segment = 0x02A0;
 constexpr offset_t dos_stub(unsigned vector) { return static_cast<offset_t>(4 * vector); }

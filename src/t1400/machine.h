@@ -78,7 +78,7 @@ struct machine {
     unsigned standby_requests_seen = 0;
 
     std::vector<refused_call> refused_calls;
-    std::vector<sft_entry> system_file_table = fresh_system_file_table();
+    std::vector<host_file_slot> host_files;  // behind the system file table's entries, by number
     std::string console_pending_input;       // rest of a console line not yet read
     std::vector<running_process> processes;  // the programs running now, innermost last
     drive_state drives;                      // A: and C:, their current directories, A:'s files

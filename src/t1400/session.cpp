@@ -4,6 +4,7 @@
 #include "t1400/dos/exec.h"
 #include "t1400/dos/handles.h"
 #include "t1400/dos/psp.h"
+#include "t1400/drives/drive.h"
 #include "t1400/layout.h"
 #include "t1400/machine.h"
 #include "t1400/programs/command_com.h"
@@ -94,27 +95,32 @@ namespace {
 // the host's stream while the shell's command runs.
 class host_stdout_redirection {
 public:
-    explicit host_stdout_redirection(machine& m) : m_(m), shell_(current_psp(m)), saved_(m.mem.read8(shell_, slot)) {
+    explicit host_stdout_redirection(machine& m) : m_(m), shell_(current_psp(m)) {
         if (m.host.stdout_is_terminal) return;
-        redirected_ = open_sft_entry(m, sft_entry{open_kind::host_stdout, 1, "", nullptr});
-        if (sft_entry* old = entry_of_handle(m, shell_, 1)) --old->references;
-        m.mem.write8(shell_, slot, redirected_);
+        sft_opening opening;
+        opening.mode = 0x01;            // write only
+        opening.device_info = drive_c;  // as a file of C: written to would say
+        opening.host_stdout = true;
+        const auto redirected = open_sft_entry(m, std::move(opening));
+        if (!redirected.ok()) return;  // no free entry: the output stays where it goes
+        saved_ = entry_of_handle(m, shell_, 1);
+        close_handle(m, shell_, 1);
+        set_handle(m, shell_, 1, *redirected);
+        redirected_ = true;
     }
     ~host_stdout_redirection() {
-        if (redirected_ == jft_unused) return;
+        if (!redirected_) return;
         close_handle(m_, shell_, 1);
-        m_.mem.write8(shell_, slot, saved_);
-        if (sft_entry* old = entry_of_handle(m_, shell_, 1)) ++old->references;
+        if (saved_) set_handle(m_, shell_, 1, *saved_);
     }
     host_stdout_redirection(const host_stdout_redirection&) = delete;
     host_stdout_redirection& operator=(const host_stdout_redirection&) = delete;
 
 private:
-    static constexpr offset_t slot = psp_jft + 1;
     machine& m_;
     segment_t shell_;
-    std::uint8_t saved_;
-    std::uint8_t redirected_ = jft_unused;
+    std::optional<sft_entry> saved_;
+    bool redirected_ = false;
 };
 
 }  // namespace

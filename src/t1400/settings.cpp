@@ -14,9 +14,9 @@ namespace t1400 {
 
 namespace {
 
-constexpr std::array<std::string_view, 9> variables_read = {
+constexpr std::array<std::string_view, 10> variables_read = {
     "HOME",        "XDG_STATE_HOME",   "T1400_IMAGE",       "T1400_DRIVE_C", "T1400_STANDBY", "T1400_UPPER_RAM",
-    "T1400_TRACE", "T1400_CPU_BUDGET", "T1400_CPU_SECONDS",
+    "T1400_TRACE", "T1400_CPU_BUDGET", "T1400_CPU_SECONDS", "T1400_FILES",
 };
 
 std::optional<std::string> value_of(const environment_variables& environment, std::string_view name) {
@@ -128,6 +128,14 @@ double time_budget_from(const std::string& text) {
     return *seconds;
 }
 
+// FILES= takes 8 to 255 on MS-DOS 3.30.
+unsigned files_from(const std::string& text) {
+    const auto files = number_from<unsigned>(text);
+    if (!files || *files < 8 || *files > 255)
+        throw not_understood("T1400_FILES", text, "a number of files from 8 to 255");
+    return *files;
+}
+
 std::string shortest(double value) {
     std::array<char, 32> text{};
     const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
@@ -155,6 +163,7 @@ machine_settings read_settings(const environment_variables& environment, const s
         settings.instruction_budget = instruction_budget_from(*budget);
     if (const auto seconds = value_of(environment, "T1400_CPU_SECONDS"))
         settings.time_budget_seconds = time_budget_from(*seconds);
+    if (const auto files = value_of(environment, "T1400_FILES")) settings.files = files_from(*files);
     return settings;
 }
 
@@ -175,6 +184,7 @@ std::string describe_settings(const machine_settings& settings) {
     text += std::string("DOS call trace: ") + (settings.trace_dos ? "on" : "off") + "\n";
     text += "CPU budget: " + std::to_string(settings.instruction_budget) + " instructions\n";
     text += "CPU seconds: " + shortest(settings.time_budget_seconds) + "\n";
+    text += "FILES: " + std::to_string(settings.files) + " (at a cold boot)\n";
     return text;
 }
 

@@ -24,6 +24,7 @@ struct machine_settings {
     bool trace_dos = false;                            // one line per DOS call on stderr
     std::uint64_t instruction_budget = 2'000'000'000;  // per program run on the emulated CPU
     double time_budget_seconds = 60.0;
+    unsigned files = 8;  // FILES=: the system file table's entries, laid out at a cold boot
 };
 
 // The host's environment variables that the settings read, by name; unset ones are absent.
@@ -37,7 +38,7 @@ public:
 };
 
 // The settings from T1400_IMAGE, T1400_DRIVE_C, T1400_STANDBY, T1400_UPPER_RAM, T1400_TRACE,
-// T1400_CPU_BUDGET and T1400_CPU_SECONDS; an empty variable counts as unset. Relative paths are
+// T1400_CPU_BUDGET, T1400_CPU_SECONDS and T1400_FILES; an empty variable counts as unset. Relative paths are
 // taken from `current_directory`, which is also drive C:'s default. Throws settings_error.
 machine_settings read_settings(const environment_variables& environment, const std::string& current_directory);
 

@@ -59,6 +59,10 @@ TEST(machine_settings, ReadFromTheEnvironment) {
         {"seconds negative", {{"T1400_CPU_SECONDS", "-1"}}},
         {"seconds infinite", {{"T1400_CPU_SECONDS", "inf"}}},
         {"seconds not a number", {{"T1400_CPU_SECONDS", "nan"}}},
+        {"files", {{"T1400_FILES", "20"}}},
+        {"files largest", {{"T1400_FILES", "255"}}},
+        {"files below DOS's least", {{"T1400_FILES", "7"}}},
+        {"files above DOS's most", {{"T1400_FILES", "256"}}},
     };
     test_support::temp_folder folder;
     const std::string tmp = folder.path().string();

@@ -153,13 +153,13 @@ void cold_boot(machine& m) {
     build_dos_data(m);
     build_arena(m);
     build_primary_shell(m);
-    m.system_file_table = fresh_system_file_table();
     m.processes.clear();
     m.console_pending_input.clear();
     m.backlight_port = 0x0E;
     m.interrupts_enabled = true;
     m.clock_offset_seconds = 0;
     m.standby_requests_seen = 0;
+    build_system_file_table(m, m.settings.files);
     set_ticks_from_clock(m);
 }
 

@@ -19,9 +19,7 @@ constexpr std::uint8_t backspace = 0x08;
 constexpr std::uint8_t tab = 0x09;
 constexpr std::uint8_t escape = 0x1B;
 constexpr std::uint8_t delete_character = 0x7F;
-constexpr std::size_t console_line_capacity = 127;     // DOS's 128-byte line buffer for reads of CON, less the CR
-constexpr std::uint16_t console_device_info = 0x80D3;  // device, console in and out, special
-constexpr std::uint16_t null_device_info = 0x8084;
+constexpr std::size_t console_line_capacity = 127;  // DOS's 128-byte line buffer for reads of CON, less the CR
 constexpr offset_t bda_keyboard_head = 0x1A;
 constexpr offset_t bda_keyboard_tail = 0x1C;
 using layout::dos_character_buffer;
@@ -74,7 +72,7 @@ void cooked_output(machine& m, std::uint8_t ch, console_output raw) {
 
 void to_console(machine& m, std::uint8_t ch) { cooked_output(m, ch, to_screen); }
 
-dos_result<std::uint16_t> write_to_entry(machine& m, sft_entry& entry, linear_t buffer, std::uint16_t count) {
+dos_result<std::uint16_t> write_to_entry(machine& m, const sft_entry& entry, linear_t buffer, std::uint16_t count) {
     switch (entry.kind) {
         case open_kind::console: {
             // A cooked write to CON ends at a ^Z, which is not written.
@@ -95,13 +93,13 @@ dos_result<std::uint16_t> write_to_entry(machine& m, sft_entry& entry, linear_t 
             return count;
         }
         case open_kind::file:
-            return entry.file->write(m, buffer, count);
+            return write_entry(m, entry, buffer, count);
     }
     return count;
 }
 
 void raw_to_standard_output(machine& m, std::uint8_t ch) {
-    sft_entry* entry = entry_of_handle(m, current_psp(m), 1);
+    const auto entry = entry_of_handle(m, current_psp(m), 1);
     if (!entry) return;
     if (entry->kind == open_kind::console) return to_screen(m, ch);
     m.mem.write8(layout::dos_data_segment, dos_character_buffer, ch);
@@ -214,7 +212,7 @@ std::uint16_t console_read(machine& m, linear_t buffer, std::uint16_t count) {
 }
 
 void handle_read(machine& m, cpu_regs& r) {
-    sft_entry* entry = entry_of_handle(m, current_psp(m), r.bx);
+    const auto entry = entry_of_handle(m, current_psp(m), r.bx);
     if (!entry) return fail(r, dos_error::invalid_handle);
     const linear_t buffer = to_linear(r.ds, r.dx);
     dos_result<std::uint16_t> result = std::uint16_t{0};
@@ -227,7 +225,7 @@ void handle_read(machine& m, cpu_regs& r) {
         case open_kind::host_stdout:
             return fail(r, dos_error::access_denied);
         case open_kind::file:
-            result = entry->file->read(m, buffer, r.cx);
+            result = read_entry(m, *entry, buffer, r.cx);
             break;
     }
     if (!result.ok()) return fail(r, result.error());
@@ -236,7 +234,7 @@ void handle_read(machine& m, cpu_regs& r) {
 }
 
 void handle_write(machine& m, cpu_regs& r) {
-    sft_entry* entry = entry_of_handle(m, current_psp(m), r.bx);
+    const auto entry = entry_of_handle(m, current_psp(m), r.bx);
     if (!entry) return fail(r, dos_error::invalid_handle);
     const auto result = write_to_entry(m, *entry, to_linear(r.ds, r.dx), r.cx);
     if (!result.ok()) return fail(r, result.error());
@@ -251,24 +249,10 @@ void handle_close(machine& m, cpu_regs& r) {
 }
 
 void handle_ioctl(machine& m, cpu_regs& r) {
-    sft_entry* entry = entry_of_handle(m, current_psp(m), r.bx);
+    const auto entry = entry_of_handle(m, current_psp(m), r.bx);
     if (r.al() > 1 && r.al() != 6 && r.al() != 7) return fail(r, dos_error::invalid_function);
     if (!entry) return fail(r, dos_error::invalid_handle);
-    std::uint16_t info = 0;
-    switch (entry->kind) {
-        case open_kind::console:
-            info = console_device_info;
-            break;
-        case open_kind::null_device:
-            info = null_device_info;
-            break;
-        case open_kind::host_stdout:
-            info = 0x0002;
-            break;  // a file on drive C:
-        case open_kind::file:
-            info = entry->file->device_info();
-            break;
-    }
+    const std::uint16_t info = entry_device_info(m, *entry);
     switch (r.al()) {
         case 0x00:
             r.dx = info;
@@ -288,24 +272,22 @@ void handle_ioctl(machine& m, cpu_regs& r) {
 
 void handle_duplicate(machine& m, cpu_regs& r) {
     const segment_t psp = current_psp(m);
-    if (!entry_of_handle(m, psp, r.bx)) return fail(r, dos_error::invalid_handle);
+    const auto entry = entry_of_handle(m, psp, r.bx);
+    if (!entry) return fail(r, dos_error::invalid_handle);
     const auto slot = free_handle_slot(m, psp);
     if (!slot.ok()) return fail(r, slot.error());
-    const std::uint8_t index = m.mem.read8(psp, static_cast<offset_t>(psp_jft + r.bx));
-    m.mem.write8(psp, static_cast<offset_t>(psp_jft + *slot), index);
-    ++m.system_file_table[index].references;
+    set_handle(m, psp, *slot, *entry);
     r.ax = *slot;
     succeed(r);
 }
 
 void handle_force_duplicate(machine& m, cpu_regs& r) {
     const segment_t psp = current_psp(m);
-    if (!entry_of_handle(m, psp, r.bx) || r.cx >= jft_size) return fail(r, dos_error::invalid_handle);
+    const auto entry = entry_of_handle(m, psp, r.bx);
+    if (!entry || r.cx >= handle_count(m, psp)) return fail(r, dos_error::invalid_handle);
     if (r.cx == r.bx) return succeed(r);  // closing CX first would close the very file
-    if (entry_of_handle(m, psp, r.cx)) close_handle(m, psp, r.cx);
-    const std::uint8_t index = m.mem.read8(psp, static_cast<offset_t>(psp_jft + r.bx));
-    m.mem.write8(psp, static_cast<offset_t>(psp_jft + r.cx), index);
-    ++m.system_file_table[index].references;
+    close_handle(m, psp, r.cx);
+    set_handle(m, psp, r.cx, *entry);
     succeed(r);
 }
 

@@ -215,16 +215,10 @@ void build_psp(machine& m, const loaded_image& image, segment_t environment, lin
         m.mem.write8(psp, static_cast<offset_t>(psp::saved_vectors + i),
                      m.mem.read8(0, static_cast<offset_t>(saved_vectors_in_table + i)));
     m.mem.write16(psp, psp::parent, parent);
-    for (unsigned h = 0; h < jft_size; ++h) {
-        const auto slot = static_cast<offset_t>(psp_jft + h);
-        const std::uint8_t index = m.mem.read8(parent, slot);
-        sft_entry* entry = index < m.system_file_table.size() ? &m.system_file_table[index] : nullptr;
-        if (entry && entry->references > 0) {
-            ++entry->references;
-            m.mem.write8(psp, slot, index);
-        } else {
-            m.mem.write8(psp, slot, jft_unused);
-        }
+    for (std::uint16_t h = 0; h < jft_size; ++h) {
+        m.mem.write8(psp, static_cast<offset_t>(psp_jft + h), jft_unused);
+        const auto entry = entry_of_handle(m, parent, h);
+        if (entry && inherited(m, *entry)) set_handle(m, psp, h, *entry);
     }
     m.mem.write16(psp, psp::environment, environment);
     const linear_t tail = far_pointer_at(m.mem, block + exec_block::tail);

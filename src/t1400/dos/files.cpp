@@ -19,6 +19,7 @@ namespace {
 constexpr std::size_t path_limit = 128;
 constexpr std::uint8_t access_bits = 0x07;
 constexpr unsigned temporary_name_tries = 0x10000;
+constexpr std::uint8_t read_and_write = 0x02;
 
 // This laptop has no serial or parallel port attached: those devices take and give nothing.
 constexpr std::array devices{
@@ -27,39 +28,65 @@ constexpr std::array devices{
     character_device{"COM1", open_kind::null_device}, character_device{"LPT1", open_kind::null_device},
 };
 
-// A new handle of the current process for the SFT entry.
-void give_handle(machine& m, cpu_regs& r, sft_entry entry) {
+// A new handle of the current process for a new SFT entry; error 4 when the table is full.
+void give_handle(machine& m, cpu_regs& r, sft_opening opening) {
     const segment_t psp = current_psp(m);
     const std::uint16_t slot = *free_handle_slot(m, psp);
-    const std::uint8_t index = open_sft_entry(m, std::move(entry));
-    m.mem.write8(psp, static_cast<offset_t>(psp_jft + slot), index);
+    const auto entry = open_sft_entry(m, std::move(opening));
+    if (!entry.ok()) return fail(r, entry.error());
+    set_handle(m, psp, slot, *entry);
     r.ax = slot;
     succeed(r);
 }
 
+sft_opening device_opening(const machine& m, const character_device& device, std::uint8_t mode) {
+    sft_opening opening;
+    opening.mode = mode;
+    opening.device_info = device.kind == open_kind::console ? console_device_info : null_device_info;
+    opening.name = std::string(device.name) + std::string(11 - device.name.size(), ' ');
+    opening.stamp = stamp_now(m);
+    return opening;
+}
+
+sft_opening file_opening(const dos_path& path, std::shared_ptr<open_file_data> file, std::uint8_t mode,
+                         std::uint8_t attributes) {
+    sft_opening opening;
+    opening.mode = mode;
+    opening.device_info = static_cast<std::uint16_t>(path.drive | device_info::not_written);
+    const fcb_name name = component_to_fcb(path.name, false).value_or(fcb_name{});
+    opening.name.assign(name.begin(), name.end());
+    opening.directory = directory_text(path.directories);
+    opening.attributes = attributes;
+    opening.stamp = file->stamp();
+    opening.size = file->size();
+    opening.file = std::move(file);
+    return opening;
+}
+
 // Opens the device the path names, or the file through `open_on_drive`; error 4 when the
-// process has no free handle.
+// process has no free handle. `mode` is what the entry keeps: 3Dh's AL, or read and write.
 template <typename Open>
-void open_device_or_file(machine& m, cpu_regs& r, Open open_on_drive) {
+void open_device_or_file(machine& m, cpu_regs& r, std::uint8_t mode, std::uint8_t attributes, Open open_on_drive) {
     const auto path = parse_dos_path(m, read_path_text(m, r.ds, r.dx));
     if (!path.ok()) return fail(r, path.error());
     if (const auto slot = free_handle_slot(m, current_psp(m)); !slot.ok()) return fail(r, slot.error());
-    if (const character_device* d = device_of_name(path->name))
-        return give_handle(m, r, {d->kind, 0, std::string(d->name), nullptr});
+    if (const character_device* d = device_of_name(path->name)) return give_handle(m, r, device_opening(m, *d, mode));
     auto file = open_on_drive(*path);
     if (!file.ok()) return fail(r, file.error());
-    give_handle(m, r, {open_kind::file, 0, {}, std::move(*file)});
+    give_handle(m, r, file_opening(*path, std::move(*file), mode, attributes));
 }
 
 void create_by_name(machine& m, cpu_regs& r) {
     const auto attributes = static_cast<std::uint8_t>(r.cx);
-    open_device_or_file(m, r, [&](const dos_path& path) { return create_file(m, path, attributes); });
+    open_device_or_file(m, r, read_and_write, attributes,
+                        [&](const dos_path& path) { return create_file(m, path, attributes); });
 }
 
 // 5Bh: as 3Ch, but an existing file stays as it is and gives error 50h.
 void create_new_by_name(machine& m, cpu_regs& r) {
     const auto attributes = static_cast<std::uint8_t>(r.cx);
-    open_device_or_file(m, r, [&](const dos_path& path) { return create_file(m, path, attributes, false); });
+    open_device_or_file(m, r, read_and_write, attributes,
+                        [&](const dos_path& path) { return create_file(m, path, attributes, false); });
 }
 
 // 5Ah: the path at DS:DX ends in '\' (or is a drive or nothing); DOS adds a name of eight hex
@@ -77,7 +104,8 @@ void create_temporary(machine& m, cpu_regs& r) {
         if (!file.ok() && file.error() == dos_error::file_exists) continue;
         if (!file.ok()) return fail(r, file.error());
         write_asciiz(m.mem, r.ds, static_cast<offset_t>(r.dx + directory.size()), name);
-        return give_handle(m, r, {open_kind::file, 0, {}, std::move(*file)});
+        return give_handle(m, r,
+                           file_opening(*path, std::move(*file), read_and_write, static_cast<std::uint8_t>(r.cx)));
     }
     fail(r, dos_error::access_denied);
 }
@@ -86,7 +114,7 @@ void create_temporary(machine& m, cpu_regs& r) {
 void open_by_name(machine& m, cpu_regs& r) {
     const std::uint8_t access = r.al() & access_bits;
     if (access > 2) return fail(r, dos_error::invalid_access_code);
-    open_device_or_file(m, r,
+    open_device_or_file(m, r, r.al(), 0,
                         [&](const dos_path& path) { return open_file(m, path, static_cast<access_mode>(access)); });
 }
 
@@ -109,19 +137,17 @@ void rename_by_name(machine& m, cpu_regs& r) {
     succeed(r);
 }
 
-// 5700h: CX = time, DX = date of the handle's file; 5701h sets them from CX and DX. A device
-// has the time of the call.
+// 5700h: CX = time, DX = date of the handle's entry (a device's: when it was opened); 5701h
+// sets them from CX and DX, for the file's close to keep.
 void file_date_and_time(machine& m, cpu_regs& r) {
     if (r.al() > 1) return fail(r, dos_error::invalid_function);
-    sft_entry* entry = entry_of_handle(m, current_psp(m), r.bx);
+    const auto entry = entry_of_handle(m, current_psp(m), r.bx);
     if (!entry) return fail(r, dos_error::invalid_handle);
     if (r.al() == 1) {
-        if (entry->kind == open_kind::file) entry->file->set_stamp({r.cx, r.dx});
+        set_entry_stamp(m, *entry, {r.cx, r.dx});
         return succeed(r);
     }
-    const dos_stamp stamp = entry->kind == open_kind::file
-                                ? entry->file->stamp()
-                                : dos_stamp_of(std::chrono::floor<std::chrono::seconds>(machine_time(m)));
+    const dos_stamp stamp = entry_stamp(m, *entry);
     r.cx = stamp.time;
     r.dx = stamp.date;
     succeed(r);
@@ -129,7 +155,7 @@ void file_date_and_time(machine& m, cpu_regs& r) {
 
 // AL = origin, CX:DX = signed distance; DX:AX = the new position.
 void move_file_pointer(machine& m, cpu_regs& r) {
-    sft_entry* entry = entry_of_handle(m, current_psp(m), r.bx);
+    const auto entry = entry_of_handle(m, current_psp(m), r.bx);
     if (!entry) return fail(r, dos_error::invalid_handle);
     if (r.al() > 2) return fail(r, dos_error::invalid_function);
     if (entry->kind != open_kind::file) {
@@ -138,7 +164,7 @@ void move_file_pointer(machine& m, cpu_regs& r) {
         return succeed(r);
     }
     const auto distance = static_cast<std::int32_t>(std::uint32_t{r.cx} << 16 | r.dx);
-    const auto position = entry->file->seek(distance, r.al());
+    const auto position = seek_entry(m, *entry, distance, r.al());
     if (!position.ok()) return fail(r, position.error());
     r.ax = static_cast<std::uint16_t>(*position);
     r.dx = static_cast<std::uint16_t>(*position >> 16);

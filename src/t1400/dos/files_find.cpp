@@ -79,7 +79,7 @@ bool found_device(machine& m, cpu_regs& r, const fcb_name& pattern) {
     directory_entry entry;
     entry.name = pattern;
     entry.attributes = attribute::device;
-    const dos_stamp now = dos_stamp_of(std::chrono::floor<std::chrono::seconds>(machine_time(m)));
+    const dos_stamp now = stamp_now(m);
     entry.time = now.time;
     entry.date = now.date;
     write_match(m, current_dta(m), search_finished, entry);

@@ -1,11 +1,16 @@
 // DOS handles: each process's job file table (JFT, PSP:18h, 20 bytes) names entries of the
-// system file table. The system file table itself lives on the host side, since its entries
-// hold host resources (the terminal, the host's redirected standard output, host files); it
-// is laid out anew at every start of the machine with CON, AUX and PRN in entries 0 to 2.
+// system file table, which lives in DOS's memory as MS-DOS 3.30 keeps it: a chain of blocks from
+// the list of lists (offset 04h), the first of five entries in DOS's data segment, the second
+// with the rest of FILES=, each entry 35h bytes with the reference count, mode, position, size,
+// stamp and name of an open file. A resident program's handle therefore survives the image as
+// its JFT does. The host resources behind the entries (host files, the host's standard output)
+// are held on the host side by entry number; a file whose resource this run has not opened yet
+// is opened again by its drive, directory, name and mode, at the position the entry holds.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,51 +28,135 @@ struct dos_stamp {
 
 enum class open_kind : std::uint8_t {
     console,      // CON: keyboard in, screen out
-    null_device,  // AUX and PRN: nothing attached to this laptop
+    null_device,  // AUX, PRN, NUL: nothing attached to this laptop
     host_stdout,  // the host's standard output when it is not a terminal (a redirection)
     file,         // a file of a drive
 };
 
-// An open file of a drive; the drive layer provides the kinds (host folder, system drive).
-// Reads and writes give the count of bytes they moved.
+// An open file of a drive; the drive layer provides the kinds (host folder, system drive). The
+// position is DOS's, kept in the SFT entry; reads and writes give the count of bytes they moved.
 class open_file_data {
 public:
     virtual ~open_file_data() = default;
-    virtual dos_result<std::uint16_t> read(machine& m, linear_t buffer, std::uint16_t count) = 0;
-    virtual dos_result<std::uint16_t> write(machine& m, linear_t buffer, std::uint16_t count) = 0;
-    // Origin 0 start, 1 current, 2 end; gives the new position.
-    virtual dos_result<std::uint32_t> seek(std::int32_t distance, std::uint8_t origin) = 0;
-    virtual std::uint16_t device_info() const = 0;  // IOCTL 4400h: drive number in bits 0-5
-    // The file's time and date in DOS's packed form (57h); a stamp set stays the file's when it is closed.
+    virtual dos_result<std::uint16_t> read(machine& m, linear_t buffer, std::uint16_t count,
+                                           std::uint32_t position) = 0;
+    // A write of no bytes sets the file's end at the position, as DOS does.
+    virtual dos_result<std::uint16_t> write(machine& m, linear_t buffer, std::uint16_t count,
+                                            std::uint32_t position) = 0;
+    virtual std::uint32_t size() const = 0;
+    // The time and date the file has on its drive now, and the stamp its close gives it.
     virtual dos_stamp stamp() const = 0;
     virtual void set_stamp(dos_stamp stamp) = 0;
+    // What tells this file from another of the same name later on: its place on its drive.
+    virtual std::uint32_t identity() const = 0;
 };
 
-struct sft_entry {
-    open_kind kind = open_kind::console;
-    unsigned references = 0;               // JFT slots naming this entry; 0 = entry free
-    std::string device_name;               // "CON", "AUX", "PRN" for devices
-    std::shared_ptr<open_file_data> file;  // open_kind::file only
-};
+namespace sft {
+constexpr offset_t next_block = 0x00;   // block header: dword, offset FFFFh ends the chain
+constexpr offset_t block_count = 0x04;  // word: entries in this block
+constexpr offset_t header_size = 0x06;
+constexpr offset_t entry_size = 0x35;
+// Fields of an entry.
+constexpr offset_t references = 0x00;   // word: JFT slots naming it; 0 = free
+constexpr offset_t open_mode = 0x02;    // word: 3Dh's AL
+constexpr offset_t attribute = 0x04;    // byte
+constexpr offset_t device_info = 0x05;  // word: what 4400h gives
+constexpr offset_t device = 0x07;       // dword: a character device's header
+constexpr offset_t time = 0x0D;         // word
+constexpr offset_t date = 0x0F;         // word
+constexpr offset_t size = 0x11;         // dword
+constexpr offset_t position = 0x15;     // dword
+constexpr offset_t place = 0x1B;        // dword where DOS keeps the cluster and directory sector: identity()
+constexpr offset_t name = 0x20;         // 11 bytes, FCB form
+constexpr offset_t owner = 0x31;        // word: the PSP that opened it
+}  // namespace sft
 
+namespace device_info {
+constexpr std::uint16_t console_input = 0x0001;
+constexpr std::uint16_t console_output = 0x0002;
+constexpr std::uint16_t not_written = 0x0040;  // files: nothing written since the open
+constexpr std::uint16_t device = 0x0080;
+constexpr std::uint16_t no_inherit = 0x1000;
+constexpr std::uint16_t stamp_set = 0x4000;  // files: 5701h gave the stamp the close keeps
+constexpr std::uint16_t drive_bits = 0x003F;
+}  // namespace device_info
+
+constexpr std::uint16_t console_device_info = 0x80D3;  // device, console in and out, special
+constexpr std::uint16_t null_device_info = 0x8084;
+constexpr std::uint8_t open_no_inherit = 0x80;  // bit 7 of the open mode
 constexpr std::uint8_t jft_unused = 0xFF;
 constexpr offset_t psp_jft = 0x18;
 constexpr unsigned jft_size = 20;
+constexpr unsigned default_files = 8;  // FILES= of a laptop without CONFIG.SYS
+constexpr unsigned first_sft_block_entries = 5;
 
-// The system file table as a cold boot or a new run of the machine leaves it.
-std::vector<sft_entry> fresh_system_file_table();
+// An SFT entry in use: its number and where it lies.
+struct sft_entry {
+    std::uint8_t index = 0;
+    linear_t at = 0;
+    open_kind kind = open_kind::file;
+};
 
-// The SFT entry that `handle` of process `psp` names, or null.
-sft_entry* entry_of_handle(machine& m, segment_t psp, std::uint16_t handle);
+// What a new entry holds. A device has its name and device information; a file its drive's
+// open file, the directory it lies in ("TOOLS\BIN") and its directory entry's facts.
+struct sft_opening {
+    std::uint8_t mode = 0;
+    std::uint16_t device_info = 0;
+    std::string name;  // FCB form, 11 bytes: "CON        ", "README  TXT"
+    std::string directory;
+    std::uint8_t attributes = 0;
+    dos_stamp stamp;
+    std::uint32_t size = 0;
+    std::shared_ptr<open_file_data> file;
+    bool host_stdout = false;
+};
 
-// A new SFT entry with one reference; its number goes into a JFT slot.
-std::uint8_t open_sft_entry(machine& m, sft_entry entry);
+// The host side of one entry: the resource behind it, once this run has it, or the mark that
+// the file it names could not be opened again.
+struct host_file_slot {
+    std::shared_ptr<open_file_data> file;
+    bool host_stdout = false;
+    bool vanished = false;
+};
+
+// The system file table of a cold boot with `files` entries: CON (three references, the first
+// shell's standard handles), AUX and PRN in entries 0 to 2.
+void build_system_file_table(machine& m, unsigned files);
+
+// The entry with that number if the table has it, in use or not.
+std::optional<linear_t> sft_entry_address(const machine& m, std::uint8_t index);
+
+// The SFT entry that `handle` of process `psp` names, if it is in use.
+std::optional<sft_entry> entry_of_handle(machine& m, segment_t psp, std::uint16_t handle);
+
+// A new SFT entry owned by the current process, for set_handle to give its first reference;
+// error 4 when the table is full.
+dos_result<sft_entry> open_sft_entry(machine& m, sft_opening opening);
 
 // First free JFT slot of `psp`; error 4 when there is none.
 dos_result<std::uint16_t> free_handle_slot(const machine& m, segment_t psp);
 
-// Drops one reference of a JFT slot's entry and frees the slot.
+// The size of a process's handle table (20, or what 67h made it).
+std::uint16_t handle_count(const machine& m, segment_t psp);
+
+// JFT slot `handle` names the entry, which gains a reference (45h, 46h, exec's inheritance).
+void set_handle(machine& m, segment_t psp, std::uint16_t handle, const sft_entry& entry);
+
+// Whether exec gives a child the handle: not when it was opened with the no-inherit bit.
+bool inherited(const machine& m, const sft_entry& entry);
+
+// Drops one reference of a JFT slot's entry and frees the slot; the last one closes the file.
 void close_handle(machine& m, segment_t psp, std::uint16_t handle);
+
+// A file entry's reads, writes and moves of its position, kept in the entry.
+dos_result<std::uint16_t> read_entry(machine& m, const sft_entry& entry, linear_t buffer, std::uint16_t count);
+dos_result<std::uint16_t> write_entry(machine& m, const sft_entry& entry, linear_t buffer, std::uint16_t count);
+// Origin 0 start, 1 current, 2 end; gives the new position.
+dos_result<std::uint32_t> seek_entry(machine& m, const sft_entry& entry, std::int32_t distance, std::uint8_t origin);
+
+std::uint16_t entry_device_info(const machine& m, const sft_entry& entry);
+dos_stamp entry_stamp(const machine& m, const sft_entry& entry);
+void set_entry_stamp(machine& m, const sft_entry& entry, dos_stamp stamp);
 
 // Bytes to the screen through the BIOS teletype (the CON device's output).
 void console_write(machine& m, const std::uint8_t* bytes, std::size_t count);

@@ -67,9 +67,8 @@ void terminate_process(machine& m, segment_t terminating_psp, exit_type type, st
 
     if (type != exit_type::resident) {
         arena_release_owner(m.mem, terminating_psp);
-        for (int h = jft_size - 1; h >= 0; --h)
-            if (entry_of_handle(m, terminating_psp, static_cast<std::uint16_t>(h)))
-                close_handle(m, terminating_psp, static_cast<std::uint16_t>(h));
+        for (int h = handle_count(m, terminating_psp) - 1; h >= 0; --h)
+            close_handle(m, terminating_psp, static_cast<std::uint16_t>(h));
     }
     set_current_psp(m, parent);
     return_to_parent(m, terminating_psp);

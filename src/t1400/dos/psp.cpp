@@ -5,8 +5,6 @@
 namespace t1400 {
 
 namespace {
-constexpr offset_t handle_count = 0x32;  // word
-constexpr offset_t handle_table = 0x34;  // dword, offset:segment
 constexpr offset_t previous_psp = 0x38;  // dword, FFFF:FFFF
 constexpr offset_t dos_entry = 0x50;     // INT 21h, RETF
 }  // namespace
@@ -14,9 +12,9 @@ constexpr offset_t dos_entry = 0x50;     // INT 21h, RETF
 void write_fixed_psp_fields(memory& mem, segment_t psp) {
     mem.write8(psp, psp::int20, 0xCD);
     mem.write8(psp, psp::int20 + 1, 0x20);
-    mem.write16(psp, handle_count, jft_size);
-    mem.write16(psp, handle_table, psp_jft);
-    mem.write16(psp, handle_table + 2, psp);
+    mem.write16(psp, psp::handle_count, jft_size);
+    mem.write16(psp, psp::handle_table, psp_jft);
+    mem.write16(psp, psp::handle_table + 2, psp);
     mem.write16(psp, previous_psp, 0xFFFF);
     mem.write16(psp, previous_psp + 2, 0xFFFF);
     mem.write8(psp, dos_entry, 0xCD);

@@ -13,7 +13,9 @@ constexpr offset_t call5 = 0x05;          // the CP/M-style far call into DOS, a
 constexpr offset_t saved_vectors = 0x0A;  // dwords: INT 22h (where the parent goes on), 23h, 24h
 constexpr offset_t parent = 0x16;         // word: the parent's PSP; the primary shell's own
 // 18h: the job file table (psp_jft in handles.h).
-constexpr offset_t environment = 0x2C;  // word: the environment's segment, 0 for none
+constexpr offset_t environment = 0x2C;   // word: the environment's segment, 0 for none
+constexpr offset_t handle_count = 0x32;  // word: the job file table's size
+constexpr offset_t handle_table = 0x34;  // dword, offset:segment: where it is (PSP:18h, or 67h's block)
 constexpr offset_t fcb1 = 0x5C;
 constexpr offset_t fcb2 = 0x6C;
 constexpr offset_t tail = 0x80;  // length byte, then the text and its CR; the first DTA

@@ -105,6 +105,10 @@ dos_stamp dos_stamp_of(std::chrono::local_seconds when) {
 
 dos_stamp dos_stamp_of(std::time_t when) { return dos_stamp_of(host_standard_time(when)); }
 
+dos_stamp stamp_now(const machine& m) {
+    return dos_stamp_of(std::chrono::floor<std::chrono::seconds>(machine_time(m)));
+}
+
 void stamp_entry(directory_entry& entry, std::time_t when) {
     const dos_stamp stamp = dos_stamp_of(when);
     entry.time = stamp.time;
@@ -239,7 +243,7 @@ dos_result<std::shared_ptr<open_file_data>> open_file(machine& m, const dos_path
         const auto file = locate_on_system_drive(m, path);
         if (!file.ok()) return file.failure();
         if (mode != access_mode::read) return dos_failure{dos_error::access_denied};
-        return system_open_file((*file)->bytes, system_disk_stamp);
+        return system_open_file((*file)->bytes);
     }
     auto location = locate_existing_on_host(m, path);
     if (!location.ok()) return location.failure();

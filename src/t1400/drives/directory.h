@@ -45,6 +45,8 @@ dos_stamp dos_stamp_of(std::chrono::local_seconds when);
 // ... of a host file's time, on the machine's wall clock (the host zone's standard time).
 dos_stamp dos_stamp_of(std::time_t when);
 void stamp_entry(directory_entry& entry, std::time_t when);
+// ... of the machine's clock now.
+dos_stamp stamp_now(const machine& m);
 
 // The host time of a DOS time and date on the machine's wall clock.
 std::time_t host_time_of(dos_stamp stamp);
