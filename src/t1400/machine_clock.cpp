@@ -39,6 +39,12 @@ wall_time machine_time(const machine& m) {
                      std::chrono::seconds{m.clock_offset_seconds}};
 }
 
+std::chrono::local_seconds wall_time_of_fields(int year, int month, int day, int hour, int minute, int second) {
+    using namespace std::chrono;
+    const year_month first_month = std::chrono::year{year} / January + months{month - 1};
+    return local_days{first_month / 1} + days{day - 1} + hours{hour} + minutes{minute} + seconds{second};
+}
+
 clock_reading read_machine_clock(const machine& m) {
     const auto now = std::chrono::floor<std::chrono::seconds>(machine_time(m));
     const auto day = std::chrono::floor<std::chrono::days>(now);

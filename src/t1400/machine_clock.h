@@ -41,6 +41,9 @@ std::time_t host_time_from_standard(std::chrono::local_seconds when);
 // offset (the time slept in Standby, and the date and time programs have set).
 wall_time machine_time(const machine& m);
 
+// A wall-clock time from DOS's fields; fields out of range carry over, as mktime's do.
+std::chrono::local_seconds wall_time_of_fields(int year, int month, int day, int hour, int minute, int second);
+
 // The machine's clock to the second: its date and the time of day.
 struct clock_reading {
     std::chrono::year_month_day date;

@@ -116,12 +116,9 @@ void stamp_entry(directory_entry& entry, std::time_t when) {
 }
 
 std::time_t host_time_of(dos_stamp stamp) {
-    // Fields out of range carry over, as mktime's do.
-    using namespace std::chrono;
-    const year_month first_month = year{(stamp.date >> 9) + 1980} / January + months{((stamp.date >> 5) & 0x0F) - 1};
-    const local_seconds when = local_days{first_month / 1} + days{(stamp.date & 0x1F) - 1} + hours{stamp.time >> 11} +
-                               minutes{(stamp.time >> 5) & 0x3F} + seconds{(stamp.time & 0x1F) * 2};
-    return host_time_from_standard(when);
+    return host_time_from_standard(wall_time_of_fields((stamp.date >> 9) + 1980, (stamp.date >> 5) & 0x0F,
+                                                       stamp.date & 0x1F, stamp.time >> 11, (stamp.time >> 5) & 0x3F,
+                                                       (stamp.time & 0x1F) * 2));
 }
 
 dos_result<dos_path> parse_dos_path(const machine& m, std::string_view text) {

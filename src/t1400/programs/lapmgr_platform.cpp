@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 #include "t1400/machine.h"
@@ -87,15 +86,10 @@ std::int32_t c_time(platform& p) {
     t1400::cpu_regs time;
     time.ax = 0x2C00;
     t1400::native_interrupt(p.process, 0x21, time);
-    std::tm t{};
-    t.tm_year = date.cx - 1900;
-    t.tm_mon = date.dh() - 1;
-    t.tm_mday = date.dl();
-    t.tm_hour = time.ch();
-    t.tm_min = time.cl();
-    t.tm_sec = time.dh();
-    t.tm_isdst = -1;
-    return static_cast<std::int32_t>(std::mktime(&t));
+    // A C runtime without a TZ setting counts the DOS clock as UTC, with no daylight saving,
+    // so that no reading jumps by an hour.
+    const auto when = t1400::wall_time_of_fields(date.cx, date.dh(), date.dl(), time.ch(), time.cl(), time.dh());
+    return static_cast<std::int32_t>(when.time_since_epoch().count());
 }
 
 void dos_exit(platform& p, std::uint8_t status) { t1400::native_terminate(p.process, status); }
