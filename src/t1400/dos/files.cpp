@@ -78,15 +78,17 @@ void open_device_or_file(machine& m, cpu_regs& r, std::uint8_t mode, std::uint8_
 
 void create_by_name(machine& m, cpu_regs& r) {
     const auto attributes = static_cast<std::uint8_t>(r.cx);
-    open_device_or_file(m, r, read_and_write, attributes,
-                        [&](const dos_path& path) { return create_file(m, path, attributes); });
+    open_device_or_file(m, r, read_and_write, attributes, [&](const dos_path& path) {
+        return asking_on_write_protect(m, r, [&] { return create_file(m, path, attributes); });
+    });
 }
 
 // 5Bh: as 3Ch, but an existing file stays as it is and gives error 50h.
 void create_new_by_name(machine& m, cpu_regs& r) {
     const auto attributes = static_cast<std::uint8_t>(r.cx);
-    open_device_or_file(m, r, read_and_write, attributes,
-                        [&](const dos_path& path) { return create_file(m, path, attributes, false); });
+    open_device_or_file(m, r, read_and_write, attributes, [&](const dos_path& path) {
+        return asking_on_write_protect(m, r, [&] { return create_file(m, path, attributes, false); });
+    });
 }
 
 // 5Ah: the path at DS:DX ends in '\' (or is a drive or nothing); DOS adds a name of eight hex
@@ -100,7 +102,8 @@ void create_temporary(machine& m, cpu_regs& r) {
         std::snprintf(name, sizeof name, "%08X", static_cast<unsigned>(number));
         const auto path = parse_dos_path(m, directory + name);
         if (!path.ok()) return fail(r, path.error());
-        auto file = create_file(m, *path, static_cast<std::uint8_t>(r.cx), false);
+        auto file = asking_on_write_protect(
+            m, r, [&] { return create_file(m, *path, static_cast<std::uint8_t>(r.cx), false); });
         if (!file.ok() && file.error() == dos_error::file_exists) continue;
         if (!file.ok()) return fail(r, file.error());
         write_asciiz(m.mem, r.ds, static_cast<offset_t>(r.dx + directory.size()), name);
@@ -122,7 +125,8 @@ void delete_by_name(machine& m, cpu_regs& r) {
     const auto path = parse_dos_path(m, read_path_text(m, r.ds, r.dx));
     if (!path.ok()) return fail(r, path.error());
     if (device_of_name(path->name)) return fail(r, dos_error::access_denied);
-    if (const auto deleted = delete_file(m, *path); !deleted.ok()) return fail(r, deleted.error());
+    const auto deleted = asking_on_write_protect(m, r, [&] { return delete_file(m, *path); });
+    if (!deleted.ok()) return fail(r, deleted.error());
     succeed(r);
 }
 
@@ -133,7 +137,8 @@ void rename_by_name(machine& m, cpu_regs& r) {
     const auto to = parse_dos_path(m, read_path_text(m, r.es, r.di));
     if (!to.ok()) return fail(r, to.error());
     if (device_of_name(from->name) || device_of_name(to->name)) return fail(r, dos_error::access_denied);
-    if (const auto renamed = rename_entry(m, *from, *to); !renamed.ok()) return fail(r, renamed.error());
+    const auto renamed = asking_on_write_protect(m, r, [&] { return rename_entry(m, *from, *to); });
+    if (!renamed.ok()) return fail(r, renamed.error());
     succeed(r);
 }
 
@@ -177,7 +182,8 @@ void file_attributes(machine& m, cpu_regs& r) {
     const auto path = parse_dos_path(m, read_path_text(m, r.ds, r.dx));
     if (!path.ok()) return fail(r, path.error());
     if (r.al() == 1) {
-        const auto changed = set_file_attributes(m, *path, static_cast<std::uint8_t>(r.cx));
+        const auto changed = asking_on_write_protect(
+            m, r, [&] { return set_file_attributes(m, *path, static_cast<std::uint8_t>(r.cx)); });
         if (!changed.ok()) return fail(r, changed.error());
         return succeed(r);
     }

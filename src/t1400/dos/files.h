@@ -5,7 +5,9 @@
 #include <string_view>
 
 #include "t1400/cpu_regs.h"
+#include "t1400/dos/critical_error.h"
 #include "t1400/dos/handles.h"
+#include "t1400/drives/drive.h"
 #include "t1400/memory.h"
 
 namespace t1400 {
@@ -36,6 +38,20 @@ struct character_device {
 
 // The character device a file name ("CON", "NUL.TXT") reaches in any directory, if any.
 const character_device* device_of_name(std::string_view file_name);
+
+// A change on a drive through `attempt`: when the drive's disk is write-protected (error 13h),
+// INT 24h is asked as DOS asks it; Retry tries again, and any other answer fails the call with
+// access denied (after Abort the program has ended). `call` holds the registers of the INT 21h call.
+template <typename Attempt>
+auto asking_on_write_protect(machine& m, const cpu_regs& call, Attempt attempt) -> decltype(attempt()) {
+    for (;;) {
+        auto result = attempt();
+        if (result.ok() || result.error() != dos_error::write_protected) return result;
+        const disk_error error{drive_a, device_error::write_protect, true, disk_area::directory};
+        if (raise_critical_error(m, call, error) != critical_action::retry)
+            return dos_failure{dos_error::access_denied};
+    }
+}
 
 // A path as a program hands it to DOS: ASCIIZ, at most the 128 bytes DOS reads of it.
 std::string read_path_text(const machine& m, segment_t segment, offset_t offset);

@@ -72,7 +72,9 @@ template <typename Change>
 dos_result<> change_entry(machine& m, const dos_path& path, bool removes, Change change) {
     if (path.drive == drive_a) {
         const auto entry = find_entry(m, path);
-        return dos_failure{entry.ok() ? dos_error::access_denied : entry.error()};
+        if (!entry.ok()) return entry.failure();
+        const bool kept = removes && (entry->attributes & (attribute::read_only | attribute::directory));
+        return dos_failure{kept ? dos_error::access_denied : dos_error::write_protected};
     }
     auto location = locate_existing_on_host(m, path);
     if (!location.ok()) return location.failure();
@@ -252,7 +254,11 @@ dos_result<std::shared_ptr<open_file_data>> create_file(machine& m, const dos_pa
     if (attributes & (attribute::volume_label | attribute::directory)) return dos_failure{dos_error::access_denied};
     if (path.drive == drive_a) {
         if (!list_system_directory(m.drives, path.directories)) return dos_failure{dos_error::path_not_found};
-        return dos_failure{dos_error::access_denied};
+        const auto existing = find_entry(m, path);
+        if (existing.ok() && !replace) return dos_failure{dos_error::file_exists};
+        if (existing.ok() && (existing->attributes & (attribute::read_only | attribute::directory)))
+            return dos_failure{dos_error::access_denied};
+        return dos_failure{dos_error::write_protected};
     }
     auto location = locate_on_host(m, path, dos_error::path_not_found);
     if (!location.ok()) return location.failure();
@@ -288,9 +294,10 @@ std::optional<std::vector<std::string>> directory_named(const dos_path& path) {
 }
 
 dos_result<> make_directory(machine& m, const dos_path& path) {
-    if (path.drive == drive_a)
-        return dos_failure{list_system_directory(m.drives, path.directories) ? dos_error::access_denied
-                                                                             : dos_error::path_not_found};
+    if (path.drive == drive_a) {
+        if (!list_system_directory(m.drives, path.directories)) return dos_failure{dos_error::path_not_found};
+        return dos_failure{find_entry(m, path).ok() ? dos_error::access_denied : dos_error::write_protected};
+    }
     auto location = locate_on_host(m, path, dos_error::path_not_found);
     if (!location.ok()) return location.failure();
     if (location->entry) return dos_failure{dos_error::access_denied};
@@ -323,7 +330,9 @@ dos_result<> rename_entry(machine& m, const dos_path& from, const dos_path& to) 
     if (from.drive != to.drive) return dos_failure{dos_error::not_same_device};
     if (from.drive == drive_a) {
         const auto entry = find_entry(m, from);
-        return dos_failure{entry.ok() ? dos_error::access_denied : entry.error()};
+        if (!entry.ok()) return entry.failure();
+        if (!list_system_directory(m.drives, to.directories)) return dos_failure{dos_error::path_not_found};
+        return dos_failure{find_entry(m, to).ok() ? dos_error::access_denied : dos_error::write_protected};
     }
     auto old_location = locate_existing_on_host(m, from);
     if (!old_location.ok()) return old_location.failure();

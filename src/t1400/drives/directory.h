@@ -110,6 +110,9 @@ dos_result<directory_entry> find_entry(machine& m, const dos_path& path);
 
 enum class access_mode : std::uint8_t { read = 0, write = 1, read_write = 2 };
 
+// Drive A:'s disk is write-protected: a change that DOS would have to write there gives error 13h
+// (write protect), for INT 24h; one DOS refuses before it writes gives its own error, as on C:.
+
 // Opens a file (3Dh). Directories, wildcards and writing to A: or to a read-only file: error 5
 // or 2 as DOS gives them.
 dos_result<std::shared_ptr<open_file_data>> open_file(machine& m, const dos_path& path, access_mode mode);
@@ -122,11 +125,11 @@ dos_result<std::shared_ptr<open_file_data>> create_file(machine& m, const dos_pa
 // 41h: removes a file.
 dos_result<> delete_file(machine& m, const dos_path& path);
 
-// 39h: a new, empty directory; error 5 when its name is taken or the drive is A:.
+// 39h: a new, empty directory; error 5 when its name is taken.
 dos_result<> make_directory(machine& m, const dos_path& path);
 
-// 3Ah: error 3 when the path names no directory, 5 for the root, a directory that is not empty
-// or one of A:, 10h for the drive's current directory.
+// 3Ah: error 3 when the path names no directory, 5 for the root or a directory that is not empty
+// (as every directory of A: is), 10h for the drive's current directory.
 dos_result<> remove_directory(machine& m, const dos_path& path);
 
 // 56h: a file moved to another directory of its drive or renamed, or a directory renamed in its

@@ -9,6 +9,8 @@
 #include <fstream>
 
 #include "support/golden.h"
+#include "support/lapmgr_harness.h"
+#include "t1400/cpu/guest_fixture.h"
 #include "t1400/dos/files_fixture.h"
 #include "t1400/drives/directory.h"
 #include "t1400/drives/drive.h"
@@ -182,6 +184,36 @@ TEST_F(file_functions, duplicated_handles_share_one_open_file) {
     r.cx = 20;
     EXPECT_EQ(error_of(call(0x4600, r)), 6);
     EXPECT_EQ(error_of(on_handle(0x4500, 17)), 6);
+}
+
+// A: is write-protected: what DOS would write there asks INT 24h (the shell's handler asks the
+// user); what DOS refuses before it writes fails with its own error and asks nothing.
+TEST_F(file_functions, a_change_on_the_write_protected_disk_asks_int_24h) {
+    const auto prompts = [&] {
+        const std::string screen = test_support::screen_text(*m);
+        std::size_t count = 0;
+        for (std::size_t at = 0; (at = screen.find("Write protect error writing drive A", at)) != std::string::npos;
+             ++at)
+            ++count;
+        return count;
+    };
+    cpu_test_support::script_stdin(*m, {'r', 'r', 'a'});  // retried twice, then aborted: the call fails
+    EXPECT_EQ(error_of(call_with_path(0x3900, "A:\\SAMPLES\\NEW")), 5);
+    EXPECT_EQ(prompts(), 3u);
+    t1400::cold_boot(*m);
+    t1400::add_system_file(*m, "A:\\RO.COM", {1}, 0x01);
+    expect_errors({{0x3900, "A:\\RO.COM", 5},
+                   {0x4100, "A:\\RO.COM", 5},
+                   {0x3C00, "A:\\RO.COM", 5},
+                   {0x5B00, "A:\\RO.COM", 0x50},
+                   {0x3900, "A:\\NOWHERE\\NEW", 3},
+                   {0x3A00, "A:\\NOWHERE", 3}});
+    EXPECT_EQ(prompts(), 0u);
+    for (const std::uint16_t ax : {0x3C00, 0x5B00, 0x4100, 0x4301}) {
+        cpu_test_support::script_stdin(*m, {'a'});
+        EXPECT_EQ(error_of(call_with_path(ax, ax == 0x3C00 || ax == 0x5B00 ? "A:\\NEW.COM" : "A:\\RO.COM")), 5);
+    }
+    EXPECT_EQ(prompts(), 3u);  // all but the delete of a read-only file, refused before any write
 }
 
 }  // namespace
