@@ -81,6 +81,7 @@ struct machine {
     std::vector<host_file_slot> host_files;  // behind the system file table's entries, by number
     std::string console_pending_input;       // rest of a console line not yet read
     std::vector<running_process> processes;  // the programs running now, innermost last
+    program_ending last_ending;              // of the last program exec ran
     drive_state drives;                      // A: and C:, their current directories, A:'s files
 
     // Programs of drive A: that run as host code.

@@ -130,9 +130,9 @@ dos_result<std::uint8_t> run_from_shell(machine& m, const std::string& program_p
     return exec_from_shell(m, program_path, tail);
 }
 
-void run_shell_prompt(machine& m) {
+std::uint8_t run_shell_prompt(machine& m) {
     host_stdout_redirection output(m);
-    run_primary_shell(m);
+    return run_primary_shell(m);
 }
 
 }  // namespace t1400

@@ -31,6 +31,7 @@ dos_result<std::uint8_t> exec_from_shell(machine& m, const std::string& program_
 dos_result<std::uint8_t> run_from_shell(machine& m, const std::string& program_path, const std::string& tail);
 
 // The primary shell's prompt, reading command lines from standard input until it ends or EXIT.
-void run_shell_prompt(machine& m);
+// Gives the last program's return code.
+std::uint8_t run_shell_prompt(machine& m);
 
 }  // namespace t1400

@@ -243,19 +243,43 @@ void finish_start_registers(machine& m, loaded_image& image) {
     r.flags = 0x7202;
 }
 
+stop_cause cause_of(run_outcome::reason why) {
+    using reason = run_outcome::reason;
+    switch (why) {
+        case reason::host_interrupt:
+            return stop_cause::host_interrupt;
+        case reason::budget:
+        case reason::time:
+            return stop_cause::budget;
+        case reason::invalid_opcode:
+            return stop_cause::invalid_opcode;
+        case reason::halted:
+            return stop_cause::halted;
+        default:
+            return stop_cause::cpu_fault;
+    }
+}
+
 void run_child(machine& m, const loaded_image& image) {
     m.processes.push_back({image.psp, false, false});
     set_in_dos(m, 0);  // exec leaves DOS by jumping to the child
+    stop_cause stopped = stop_cause::none;
     if (const native_program* program = native_program_at(m, image.start.cs, image.start.ip)) {
         m.processes.back().native = true;
         run_native_program(m, *program, image.psp);
     } else {
         cpu_regs regs = image.start;
         const run_outcome outcome = cpu_run_program(m, regs);
-        if (!m.processes.back().ended) abort_current_program(m, describe(outcome));
+        if (!m.processes.back().ended) {
+            stopped = cause_of(outcome.why);
+            abort_current_program(m, describe(outcome));
+        }
     }
     if (!m.processes.back().ended) terminate_process(m, image.psp, exit_type::control_c, 0);
     m.processes.pop_back();
+    // Set after the child's own children have set theirs.
+    const auto type = static_cast<exit_type>(m.mem.read8(layout::dos_data_segment, layout::dos_exit_word + 1));
+    m.last_ending = {type, stopped};
 }
 
 }  // namespace

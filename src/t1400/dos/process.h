@@ -13,6 +13,16 @@ struct machine;
 
 enum class exit_type : std::uint8_t { normal = 0, control_c = 1, critical_error = 2, resident = 3 };
 
+// Why the machine ended a program that did not end itself.
+enum class stop_cause : std::uint8_t { none, host_interrupt, budget, invalid_opcode, halted, cpu_fault };
+
+// How the last program that exec ran came to its end: the type 4Dh reports, and the machine's
+// cause when it stopped the program.
+struct program_ending {
+    exit_type type = exit_type::normal;
+    stop_cause stopped = stop_cause::none;
+};
+
 // A process the machine is running, innermost last.
 struct running_process {
     segment_t psp = 0;
