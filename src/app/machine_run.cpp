@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/exit_status.h"
 #include "app/host_console.h"
 #include "app/system_drive.h"
 #include "t1400/bios/clock.h"
+#include "t1400/dos/errors.h"
 #include "t1400/image.h"
 #include "t1400/machine.h"
 #include "t1400/session.h"
@@ -22,31 +24,53 @@ int with_machine(const char* program, bool fresh, const std::function<int(t1400:
         t1400::image_session image(m->settings.image_path, [&] {
             std::fprintf(stderr, "%s: waiting for another run of this machine to finish\n", program);
         });
-        if (fresh) {
-            image.start_fresh();
+        const bool cold = fresh || image.load(*m) == t1400::image_found::absent;
+        if (fresh) image.start_fresh();
+        if (cold)
             t1400::cold_boot(*m);
-        } else if (image.load(*m) == t1400::image_found::absent) {
-            t1400::cold_boot(*m);
-        } else {
+        else
             t1400::set_ticks_from_clock(*m);  // the BIOS counted on while the machine was put away
-        }
         host_console console(*m);
         equip_machine(*m);
+        if (cold) t1400::run_start_up_batch(*m);
         const int result = work(*m);
         image.save(*m);
         return result;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
-        return 1;
+        return exit_status::host_error;
     }
 }
 
+namespace {
+
+int not_started(const char* program, const std::string& name, std::uint16_t error) {
+    std::fprintf(stderr, "%s: DOS could not start %s (DOS error %u%s)\n", program, name.c_str(), unsigned{error},
+                 error == t1400::dos_error::not_enough_memory ? ": not enough free memory" : "");
+    return exit_status::not_started;
+}
+
+}  // namespace
+
 int run_dos_program(const char* program, t1400::machine& m, const std::string& program_path, const std::string& tail) {
+    m.last_ending = {};
     const auto code = t1400::run_from_shell(m, program_path, tail);
-    if (code.ok()) return *code;
-    std::fprintf(stderr, "%s: DOS could not start %s (error %u)\n", program, program_path.c_str(),
-                 unsigned{code.error()});
-    return 1;
+    if (!code.ok()) return not_started(program, program_path, code.error());
+    return exit_status::of_program(*code, m.last_ending);
+}
+
+int run_shell_command(const char* program, t1400::machine& m, const std::string& word, const std::string& tail) {
+    m.last_ending = {};
+    const t1400::shell_run run = t1400::run_command_from_shell(m, word, tail);
+    if (!run.found) {
+        std::fprintf(stderr,
+                     "%s: no program %s: no .COM, .EXE or .BAT file of that name in the current directory or along "
+                     "PATH\n",
+                     program, word.c_str());
+        return exit_status::not_found;
+    }
+    if (!run.started) return not_started(program, word, run.error);
+    return exit_status::of_program(run.code, m.last_ending);
 }
 
 }  // namespace app

@@ -15,8 +15,12 @@ namespace app {
 // error (one line on stderr, prefixed with `program`).
 int with_machine(const char* program, bool fresh, const std::function<int(t1400::machine&)>& work);
 
-// Runs `program_path` from the primary shell with `tail`: its exit code, or 1 after a line on
-// stderr, prefixed with `program`, when DOS could not start it.
+// Runs `program_path` from the primary shell with `tail`: the exit status for how it ended
+// (exit_status.h), after a line on stderr, prefixed with `program`, when DOS could not start it.
 int run_dos_program(const char* program, t1400::machine& m, const std::string& program_path, const std::string& tail);
+
+// Runs the program or batch file `word` names, found as the shell finds a command word: the
+// exit status for how it ended, after a line on stderr when there is none or DOS refused it.
+int run_shell_command(const char* program, t1400::machine& m, const std::string& word, const std::string& tail);
 
 }  // namespace app

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/exit_status.h"
+#include "app/host_arguments.h"
 #include "app/machine_run.h"
 #include "t1400/bios/video.h"
 #include "t1400/dos/arena.h"
@@ -43,13 +45,8 @@ int show_blocks(t1400::machine& m) {
     return 0;
 }
 
-int run_program(t1400::machine& m, const std::vector<std::string>& words) {
-    const auto tail = t1400::build_command_tail(std::vector<std::string>(words.begin() + 1, words.end()));
-    if (!tail) {
-        std::fprintf(stderr, "t1400: the command line is too long for DOS (at most 126 characters)\n");
-        return 2;
-    }
-    return app::run_dos_program("t1400", m, words.front(), *tail);
+int run_program(t1400::machine& m, const std::vector<std::string>& words, const std::string& tail) {
+    return app::run_shell_command("t1400", m, words.front(), tail);
 }
 
 }  // namespace
@@ -77,14 +74,18 @@ int main(int argc, char** argv) {
         });
     }
     if (command == "prompt" && rest.empty()) {
-        return app::with_machine("t1400", false, [](t1400::machine& m) {
-            t1400::run_shell_prompt(m);
-            return 0;
-        });
+        return app::with_machine("t1400", false, [](t1400::machine& m) { return int{t1400::run_shell_prompt(m)}; });
     }
     if (command == "run" && !rest.empty()) {
-        return app::with_machine("t1400", false, [&](t1400::machine& m) { return run_program(m, rest); });
+        const auto words = app::dos_words("t1400", rest);
+        if (!words) return app::exit_status::command_line;
+        const auto tail = t1400::build_command_tail(std::vector<std::string>(words->begin() + 1, words->end()));
+        if (!tail) {
+            std::fprintf(stderr, "t1400: the command line is too long for DOS (at most 126 characters)\n");
+            return app::exit_status::command_line;
+        }
+        return app::with_machine("t1400", false, [&](t1400::machine& m) { return run_program(m, *words, *tail); });
     }
     std::fputs(usage, command.empty() || command == "help" || command == "--help" ? stdout : stderr);
-    return command.empty() || command == "help" || command == "--help" ? 0 : 2;
+    return command.empty() || command == "help" || command == "--help" ? 0 : app::exit_status::command_line;
 }

@@ -130,6 +130,16 @@ dos_result<std::uint8_t> run_from_shell(machine& m, const std::string& program_p
     return exec_from_shell(m, program_path, tail);
 }
 
+shell_run run_command_from_shell(machine& m, const std::string& word, const std::string& tail) {
+    host_stdout_redirection output(m);
+    return run_primary_command(m, word, tail);
+}
+
+void run_start_up_batch(machine& m) {
+    host_stdout_redirection output(m);
+    run_autoexec(m);
+}
+
 std::uint8_t run_shell_prompt(machine& m) {
     host_stdout_redirection output(m);
     return run_primary_shell(m);

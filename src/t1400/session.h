@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "t1400/dos/dos_result.h"
+#include "t1400/programs/command_com.h"
 
 namespace t1400 {
 
@@ -29,6 +30,13 @@ dos_result<std::uint8_t> exec_from_shell(machine& m, const std::string& program_
 // host's standard output when that is redirected. Gives the program's exit code, or the DOS
 // error of exec when it refused.
 dos_result<std::uint8_t> run_from_shell(machine& m, const std::string& program_path, const std::string& tail);
+
+// The program or batch file `word` names, run from the primary shell as its prompt finds a
+// command word, with handle 1 going to the host's standard output when that is redirected.
+shell_run run_command_from_shell(machine& m, const std::string& word, const std::string& tail);
+
+// The primary shell runs C:\AUTOEXEC.BAT, when there is one, as DOS's start-up does at a cold boot.
+void run_start_up_batch(machine& m);
 
 // The primary shell's prompt, reading command lines from standard input until it ends or EXIT.
 // Gives the last program's return code.

@@ -1,5 +1,6 @@
 #include "t1400/host/cp437.h"
 
+#include <algorithm>
 #include <array>
 
 namespace t1400 {
@@ -29,5 +30,34 @@ constexpr std::array<std::string_view, 256> glyphs = {
 }  // namespace
 
 std::string_view cp437_glyph(std::uint8_t byte) { return glyphs[byte]; }
+
+std::optional<std::uint8_t> cp437_byte(std::string_view utf8) {
+    for (unsigned byte = 0x80; byte <= 0xFF; ++byte)
+        if (glyphs[byte] == utf8) return static_cast<std::uint8_t>(byte);
+    return std::nullopt;
+}
+
+std::optional<std::string> utf8_to_cp437(std::string_view utf8, std::string& refused) {
+    std::string out;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto lead = static_cast<std::uint8_t>(utf8[at]);
+        if (lead < 0x80) {
+            out.push_back(static_cast<char>(lead));
+            ++at;
+            continue;
+        }
+        std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        length = std::min(length, utf8.size() - at);
+        const std::string_view character = utf8.substr(at, length);
+        const std::optional<std::uint8_t> byte = cp437_byte(character);
+        if (!byte) {
+            refused = character;
+            return std::nullopt;
+        }
+        out.push_back(static_cast<char>(*byte));
+        at += length;
+    }
+    return out;
+}
 
 }  // namespace t1400

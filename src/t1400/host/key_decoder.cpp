@@ -70,13 +70,6 @@ std::uint16_t alt_key(char ch) {
     return with_scan(scan_code_of(ch), 0);
 }
 
-// The code page 437 byte of a UTF-8 character, if it has one.
-std::optional<std::uint8_t> cp437_byte(std::string_view utf8) {
-    for (unsigned byte = 0x80; byte <= 0xFF; ++byte)
-        if (cp437_glyph(static_cast<std::uint8_t>(byte)) == utf8) return static_cast<std::uint8_t>(byte);
-    return std::nullopt;
-}
-
 std::size_t utf8_length(std::uint8_t lead) {
     if (lead >= 0xF0) return 4;
     if (lead >= 0xE0) return 3;
