@@ -21,7 +21,7 @@ constexpr const char* usage =
     "  blocks              the memory control blocks of DOS's arena and of the upper 128K\n"
     "  screen              the text on the laptop's screen\n"
     "  prompt              the DOS prompt (command lines from standard input; EXIT ends it)\n"
-    "  run PROGRAM [ARGS]  run a DOS program from the primary shell, e.g. A:\\SAMPLES\\ECHOTAIL.COM\n";
+    "  run PROGRAM [ARGS]  run a program or batch file as the prompt finds it, e.g. A:\\SAMPLES\\ECHOTAIL.COM\n";
 
 void print_chain(const t1400::arena_listing& listing) {
     std::printf("  MCB  Type Owner  Size (paragraphs)\n");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fixtures/fixture_programs.h"
 #include "support/golden.h"
 
 namespace {
@@ -39,6 +40,18 @@ protected:
         return result;
     }
     std::string error_output() const { return test_support::read_file(folder_ + "/stderr.txt"); }
+
+    void write_file(const std::string& name, const std::string& bytes) const {
+        FILE* file = std::fopen((folder_ + "/" + name).c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    void write_fixture(const std::string& name) const {
+        for (const fixtures::fixture_program& fixture : fixtures::fixture_programs())
+            if (fixture.dos_name == name)
+                return write_file(name, std::string(fixture.bytes, fixture.bytes + fixture.size));
+        ADD_FAILURE() << "no fixture " << name;
+    }
 
     std::string folder_;
 };
@@ -106,6 +119,65 @@ TEST_F(front_end, bare_names_run_from_the_users_folder_and_the_path) {
     const command_result load = run(lapmgr + " LOAD MYPROG.COM");
     EXPECT_EQ(load.exit_code, 0);
     EXPECT_NE(load.out.find("found on C:"), std::string::npos) << load.out;
+}
+
+// Each way a run can end, with its status and what stderr said: the README's tables.
+TEST_F(front_end, exit_statuses_tell_how_the_program_ended) {
+    for (const char* name : {"EXIT5.COM", "FOREVER.COM", "BADOP.COM", "HLTCLI.COM", "EXEHUGE.EXE", "UPCASE.COM"})
+        write_fixture(name);
+    write_file("RC.BAT", "@ECHO OFF\r\nEXIT5\r\n");
+    write_file("NOTES.TXT", "not a program\r\n");
+    const std::string cases[] = {
+        t1400_binary + " run EXIT5",
+        t1400_binary + " run RC",
+        t1400_binary + " run rc.bat",
+        t1400_binary + " run NOSUCH",
+        t1400_binary + " run NOTES.TXT",
+        t1400_binary + " run EXEHUGE",
+        "T1400_CPU_BUDGET=100000 " + t1400_binary + " run FOREVER",
+        t1400_binary + " run BADOP",
+        t1400_binary + " run HLTCLI",
+        "printf 'EXIT5\\r\\n' | " + t1400_binary + " prompt",
+        "printf 'EXIT5\\r\\nECHO still 5\\r\\nEXIT\\r\\n' | " + t1400_binary + " prompt",
+        "printf 'EXIT5\\r\\nUPCASE < NOTES.TXT\\r\\n' | " + t1400_binary + " prompt",
+        t1400_binary + " run",
+        t1400_binary + " launch",
+        lapmgr + " LOAD NOSUCH.COM",
+    };
+    std::string report;
+    for (const std::string& command : cases) {
+        const command_result result = run(command);
+        std::string shown = command;
+        for (const std::string* binary : {&t1400_binary, &lapmgr})
+            if (const auto at = shown.find(*binary); at != std::string::npos)
+                shown.replace(at, binary->size(), binary == &lapmgr ? "lapmgr" : "t1400");
+        report += "$ " + shown + "\n" + result.out + "[status " + std::to_string(result.exit_code) + "] " +
+                  error_output() + "\n";
+    }
+    test_support::expect_golden(report, "app/golden/exit_statuses.txt");
+}
+
+TEST_F(front_end, arguments_reach_dos_in_code_page_437) {
+    const command_result refused = run(lapmgr + " LOAD ☃.COM");
+    EXPECT_EQ(refused.exit_code, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(error_output(),
+              "lapmgr: the argument '☃.COM' holds '☃', which the laptop's character set (code page 437) does not "
+              "have; nothing was run\n");
+    EXPECT_FALSE(std::filesystem::exists(image()));
+    const command_result accented = run(t1400_binary + " run A:\\\\SAMPLES\\\\ECHOTAIL café Ω");
+    EXPECT_EQ(accented.exit_code, 0);
+    EXPECT_EQ(accented.out, " caf\x82 \xEA\r\n");
+}
+
+// DOS's start-up runs C:\AUTOEXEC.BAT at a cold boot, and what it loads stays resident.
+TEST_F(front_end, autoexec_bat_loads_a_resident_program_at_boot) {
+    write_file("AUTOEXEC.BAT", "@ECHO OFF\r\nECHO starting up\r\nLAPMGR LOAD_AND_INIT A:\\SAMPLES\\KEEP27.COM\r\n");
+    const command_result boot = run(t1400_binary + " reset");
+    EXPECT_EQ(boot.exit_code, 0);
+    const command_result map = run(lapmgr + " MAP");
+    EXPECT_EQ(run(t1400_binary + " run ECHOTAIL no second start-up").out, " no second start-up\r\n");
+    test_support::expect_golden(boot.out + "--- lapmgr MAP ---\n" + map.out, "app/golden/autoexec_at_boot.txt");
 }
 
 TEST_F(front_end, the_backlight_state_is_kept_between_runs) {

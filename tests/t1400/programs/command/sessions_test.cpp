@@ -1,0 +1,206 @@
+// COMMAND.COM at the primary prompt fed from a pipe, as a script drives it: what it printed,
+// then every file that drive C: holds afterwards.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fixtures/fixture_programs.h"
+#include "support/golden.h"
+#include "support/lapmgr_harness.h"
+#include "t1400/bios/keyboard.h"
+#include "t1400/drives/drive.h"
+#include "t1400/machine.h"
+#include "t1400/session.h"
+#include "t1400/temp_folder.h"
+
+namespace {
+
+struct c_file {
+    const char* name;
+    std::string bytes;
+};
+
+struct session_case {
+    const char* name;  // of the golden file
+    std::vector<c_file> files;
+    std::string script;
+};
+
+void PrintTo(const session_case& c, std::ostream* out) { *out << c.name; }
+
+// The files a session starts with carry one time stamp, so that DIR shows the same every day.
+void stamp(const std::string& path) {
+    std::tm when{};
+    when.tm_year = 1990 - 1900;
+    when.tm_mon = 5;
+    when.tm_mday = 15;
+    when.tm_hour = 13;
+    when.tm_min = 45;
+    when.tm_isdst = -1;
+    const std::time_t at = std::mktime(&when);
+    const ::timespec times[2] = {{at, 0}, {at, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+// The folder's files, each as its name, its size and its bytes, in name order.
+std::string drive_c_text(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    std::string text;
+    for (const auto& path : files) {
+        const std::string bytes = test_support::read_file(path.string());
+        text += "== " + std::filesystem::relative(path, folder).string() + " (" + std::to_string(bytes.size()) +
+                " bytes)\n" + bytes + "\n";
+    }
+    return text;
+}
+
+class session_test : public testing::TestWithParam<session_case> {};
+
+TEST_P(session_test, prints_and_leaves_on_drive_c) {
+    const session_case& c = GetParam();
+    test_support::temp_folder folder;
+    for (const c_file& file : c.files) {
+        std::ofstream(folder / file.name, std::ios::binary) << file.bytes;
+        stamp(folder / file.name);
+    }
+    auto laptop = test_support::booted_laptop();
+    t1400::machine& m = *laptop.machine;
+    m.settings.drive_c = folder.path().string();
+    for (const fixtures::fixture_program& fixture : fixtures::fixture_programs())
+        t1400::add_system_file(m, std::string("\\FIXTURES\\") + fixture.dos_name,
+                               std::vector<std::uint8_t>(fixture.bytes, fixture.bytes + fixture.size), 0x01);
+    std::size_t taken = 0;
+    m.host.read_key = t1400::keys_from_bytes(
+        [&](int) {
+            return taken < c.script.size() ? static_cast<unsigned char>(c.script[taken++]) : t1400::byte_stream_end;
+        },
+        false);
+
+    const int code = t1400::run_shell_prompt(m);
+
+    test_support::expect_golden(*laptop.captured + "\n--- return code " + std::to_string(code) +
+                                    ", drive C: afterwards ---\n" + drive_c_text(folder.path()),
+                                std::string("t1400/programs/command/golden/") + c.name + ".txt");
+}
+
+const std::string path_line = "PATH A:\\;A:\\SAMPLES;A:\\FIXTURES\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, session_test,
+    testing::Values(session_case{"redirection",
+                                 {},
+                                 path_line + "ECHO hi > X.TXT\r\n"
+                                             "ECHO more>>X.TXT\r\n"
+                                             "TYPE X.TXT\r\n"
+                                             "UPCASE < X.TXT\r\n"
+                                             "UPCASE < X.TXT > UP.TXT\r\n"
+                                             "ECHOTAIL one two >> UP.TXT\r\n"
+                                             "LAPMGR ERRMSG > ERRORS.TXT\r\n"
+                                             "UPCASE < NOSUCH.TXT\r\n"
+                                             "DIR > A:\\LIST.TXT\r\n"},
+                    session_case{"pipes",
+                                 {{"WORDS.TXT", "alpha\r\nbeta\r\n"}},
+                                 path_line + "TYPE WORDS.TXT | UPCASE\r\n"
+                                             "ECHO piped twice | UPCASE | UPCASE > TWICE.TXT\r\n"
+                                             "VER | UPCASE\r\n"
+                                             "DIR /W\r\n"},
+                    session_case{"batch_file",
+                                 {{"EVERY.BAT",
+                                   "@ECHO OFF\r\n"
+                                   "REM every batch command, and the return code of EXIT5\r\n"
+                                   "ECHO %0 has %1 and %2\r\n"
+                                   "SET WHO=world\r\n"
+                                   "ECHO hello %WHO%, 100%% sure\r\n"
+                                   "EXIT5\r\n"
+                                   "IF ERRORLEVEL 6 ECHO wrong: 6\r\n"
+                                   "IF ERRORLEVEL 5 ECHO errorlevel 5 or more\r\n"
+                                   "IF NOT ERRORLEVEL 5 ECHO wrong: not 5\r\n"
+                                   "IF %1==first ECHO first is first\r\n"
+                                   "IF NOT %2==first ECHO second is not first\r\n"
+                                   "IF EXIST EVERY.BAT ECHO EVERY.BAT exists\r\n"
+                                   "IF NOT EXIST NOSUCH.TXT ECHO NOSUCH.TXT does not\r\n"
+                                   "SHIFT\r\n"
+                                   "ECHO after SHIFT: %0 %1 %2\r\n"
+                                   "GOTO later\r\n"
+                                   "ECHO wrong: skipped by GOTO\r\n"
+                                   ":later\r\n"
+                                   "PAUSE\r\n"
+                                   "ECHO ON\r\n"
+                                   "ECHO echo is on\r\n"
+                                   "@ECHO quiet line\r\n"
+                                   "GOTO nowhere\r\n"
+                                   "ECHO wrong: after a missing label\r\n"}},
+                                 path_line + "EVERY first second\r\n"
+                                             "Y"
+                                             "ECHO %WHO%\r\n"
+                                             "SET WHO=\r\n"},
+                    session_case{
+                        "for_and_call",
+                        {{"A.TXT", "a"},
+                         {"B.TXT", "b"},
+                         {"C.DAT", "c"},
+                         {"OUTER.BAT", "@ECHO OFF\r\nECHO outer %1\r\nCALL INNER.BAT deeper\r\nECHO outer again\r\n"},
+                         {"INNER.BAT", "ECHO inner %1\r\nCALL LAST\r\nECHO inner again\r\n"},
+                         {"LAST.BAT", "@ECHO last, echo was on\r\n"},
+                         {"CHAIN.BAT",
+                          "@ECHO OFF\r\nLAST\r\nECHO wrong: a batch run without CALL does not come back\r\n"}},
+                        path_line + "FOR %F IN (*.TXT C.DAT) DO TYPE %F\r\n"
+                                    "ECHO OFF\r\n"
+                                    "FOR %F IN (*.TXT) DO ECHO found %F\r\n"
+                                    "ECHO ON\r\n"
+                                    "OUTER start\r\n"
+                                    "CHAIN\r\n"
+                                    "FOR %F IN (A) DO FOR %G IN (B) DO ECHO %F\r\n"},
+                    session_case{"file_commands",
+                                 {{"ONE.TXT", "one\r\n\x1A"}, {"TWO.TXT", "two\r\n"}},
+                                 path_line + "DIR\r\n"
+                                             "COPY ONE.TXT COPY1.TXT\r\n"
+                                             "COPY ONE.TXT+TWO.TXT BOTH.TXT\r\n"
+                                             "COPY /B ONE.TXT BIN.TXT\r\n"
+                                             "COPY TWO.TXT CON\r\n"
+                                             "COPY ONE.TXT ONE.TXT\r\n"
+                                             "COPY NOSUCH.TXT X.TXT\r\n"
+                                             "MD SUB\r\n"
+                                             "COPY *.TXT SUB\r\n"
+                                             "CD SUB\r\n"
+                                             "REN COPY1.TXT RENAMED.TXT\r\n"
+                                             "REN *.TXT *.OLD\r\n"
+                                             "DIR /W\r\n"
+                                             "DEL BOTH.OLD\r\n"
+                                             "DEL *.*\r\n"
+                                             "N\r\n"
+                                             "DIR *.OLD/W\r\n"
+                                             "DEL *.*\r\n"
+                                             "Y\r\n"
+                                             "DIR/W\r\n"
+                                             "CD ..\r\n"
+                                             "RD SUB\r\n"
+                                             "RD NOSUCH\r\n"
+                                             "DEL NOSUCH.TXT\r\n"
+                                             "REN NOSUCH.TXT X.TXT\r\n"
+                                             "TYPE ONE.TXT\r\n"
+                                             "README.TXT\r\n"
+                                             "VOL\r\n"
+                                             "VERIFY\r\n"
+                                             "VERIFY ON\r\n"
+                                             "VERIFY\r\n"
+                                             "VERIFY OFF\r\n"
+                                             "BREAK\r\n"
+                                             "PROMPT $p$g\r\n"
+                                             "PROMPT\r\n"
+                                             "EXIT\r\n"
+                                             "ECHO wrong: after EXIT\r\n"},
+                    session_case{"return_code_at_the_end", {}, path_line + "EXIT5\r\n"}),
+    [](const testing::TestParamInfo<session_case>& info) { return std::string(info.param.name); });
+
+}  // namespace
