@@ -1,5 +1,7 @@
 #include "t1400/programs/command/command_line.h"
 
+#include "t1400/programs/command/shell.h"
+
 namespace t1400::command {
 
 namespace {
@@ -64,10 +66,7 @@ std::string expand_batch_line(const std::string& line, const std::vector<std::st
             if (index < parameters.size()) out += parameters[index];
             ++at;
         } else if (const auto close = line.find('%', at + 1); close != std::string::npos) {
-            std::string name = line.substr(at + 1, close - at - 1);
-            for (char& ch : name)
-                if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-            out += variable(name);
+            out += variable(upper(line.substr(at + 1, close - at - 1)));
             at = close;
         }
     }

@@ -79,16 +79,6 @@ std::optional<copy_request> parse_copy(const std::string& argument) {
     return request;
 }
 
-bool has_wildcard(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
-
-bool names_a_directory(shell& s, const std::string& path) {
-    if (path.empty() || has_wildcard(path)) return false;
-    if (path.back() == '\\' || path.back() == ':') return true;
-    for (const found_file& f : find_all(s, path, attribute::directory))
-        if (f.attributes & attribute::directory) return true;
-    return false;
-}
-
 std::string file_part(const std::string& path) { return path.substr(directory_part(path).size()); }
 
 // The bytes a source gives: up to the first Ctrl-Z when read in ASCII.
@@ -171,10 +161,10 @@ unsigned copy_each(shell& s, const copy_file& source, const std::optional<copy_f
     const bool ascii = source.ascii.value_or(false);
     std::vector<std::string> paths;
     for (const found_file& f : find_all(s, source.name, 0)) paths.push_back(directory_part(source.name) + f.name);
-    if (paths.empty() && !has_wildcard(source.name) && !names_a_directory(s, source.name))
+    if (paths.empty() && !has_wildcard(source.name) && !is_directory(s, source.name))
         paths.push_back(source.name);  // perhaps a device such as CON
     const std::string target = destination ? destination->name : "";
-    const bool into_directory = target.empty() || names_a_directory(s, target);
+    const bool into_directory = target.empty() || is_directory(s, target);
     const bool destination_ascii = destination && destination->ascii.value_or(false);
     unsigned copied = 0;
     bool found_any = false;
@@ -208,7 +198,7 @@ void command_copy(shell& s, const std::string& argument) {
     if (!request) return say(s, "Invalid number of parameters\r\n");
     unsigned copied = 0;
     const bool single_target = request->destination && !has_wildcard(request->destination->name) &&
-                               !names_a_directory(s, request->destination->name);
+                               !is_directory(s, request->destination->name);
     if (request->joined) {
         const std::string destination =
             request->destination ? request->destination->name : request->sources.front().name;

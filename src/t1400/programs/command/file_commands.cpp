@@ -15,17 +15,6 @@ constexpr std::uint16_t files_of_any_kind = attribute::read_only | attribute::hi
 constexpr std::uint16_t volume_label = attribute::volume_label;
 constexpr std::size_t dir_lines_per_page = 23;
 
-bool has_wildcard(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
-
-bool is_directory(shell& s, const std::string& path) {
-    if (path.empty() || has_wildcard(path)) return false;
-    const std::string last = path.substr(directory_part(path).size());
-    if (last.empty() || last == "." || last == "..") return true;
-    for (const found_file& f : find_all(s, path, files_and_directories))
-        if (f.attributes & attribute::directory) return true;
-    return false;
-}
-
 // "NAME     EXT": the name padded to 8, the extension to 3, as FCB-style listings show them.
 std::string padded_name(const std::string& found, std::size_t name_width) {
     const auto dot = found.front() == '.' ? std::string::npos : found.find('.');  // "." and ".." are names

@@ -71,6 +71,10 @@ struct found_file {
 std::vector<found_file> find_all(shell& s, const std::string& pattern, std::uint16_t attributes);
 bool exists(shell& s, const std::string& pattern, std::uint16_t attributes);
 
+bool has_wildcard(const std::string& text);
+// Whether `path` names a directory: "X:", "X:\", ".", "..", or an entry with the directory attribute.
+bool is_directory(shell& s, const std::string& path);
+
 // The directory part of a path, up to and including its last '\', '/' or ':'.
 std::string directory_part(const std::string& path);
 

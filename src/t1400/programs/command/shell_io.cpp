@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "t1400/dos/dta.h"
+#include "t1400/drives/directory.h"
 #include "t1400/machine.h"
 #include "t1400/programs/command/shell.h"
 #include "t1400/programs/shell_work_area.h"
@@ -154,6 +155,17 @@ std::vector<found_file> find_all(shell& s, const std::string& pattern, std::uint
 
 bool exists(shell& s, const std::string& pattern, std::uint16_t attributes) {
     return !find_all(s, pattern, attributes).empty();
+}
+
+bool has_wildcard(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
+
+bool is_directory(shell& s, const std::string& path) {
+    if (path.empty() || has_wildcard(path)) return false;
+    const std::string last = path.substr(directory_part(path).size());
+    if (last.empty() || last == "." || last == "..") return true;
+    for (const found_file& f : find_all(s, path, attribute::directory))
+        if (f.attributes & attribute::directory) return true;
+    return false;
 }
 
 std::string directory_part(const std::string& path) { return path.substr(0, path.find_last_of("\\/:") + 1); }
