@@ -133,6 +133,8 @@ std::vector<scenario> scenarios() {
           run(fixtures + "EXECRC.COM", " " + samples + "ECHOTAIL.COM one  two"),
           run(fixtures + "EXECRC.COM", " " + fixtures + "MISSING.COM"),
           run(fixtures + "EXECRC.COM", " " + fixtures + "EXEHUGE.EXE")}},
+        {"exec_returns",
+         {run(fixtures + "EXECREGS.COM"), run(fixtures + "EXECRC.COM", " CON"), run(fixtures + "EXECRC.COM", " NUL")}},
         {"allocation_freed_at_exit", {run(fixtures + "ALLOC.COM")}},
         {"stopped_programs",
          {run(fixtures + "FOREVER.COM"), run(fixtures + "BADOP.COM"), run(fixtures + "HLTCLI.COM"),
