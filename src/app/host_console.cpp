@@ -51,6 +51,7 @@ int host_console::read_byte(int timeout_ms) {
         keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
         keys.c_cc[VMIN] = 1;
         keys.c_cc[VTIME] = 0;
+        keys.c_cc[VSUSP] = _POSIX_VDISABLE;  // Ctrl-Z is DOS's end of file (COPY CON), not the host's suspend
         raw_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &keys) == 0;
     }
     pollfd input{STDIN_FILENO, POLLIN, 0};

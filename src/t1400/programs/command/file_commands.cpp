@@ -181,7 +181,6 @@ void command_del(shell& s, const std::string& argument) {
     if (last == "*.*" || last == "????????.???") {
         say(s, "Are you sure (Y/N)?");
         const std::optional<std::string> answer = read_line(s);
-        say(s, "\r\n");
         if (!answer || upper(trim(*answer)).substr(0, 1) != "Y") return;
     }
     const std::vector<found_file> found = find_all(s, pattern, 0);

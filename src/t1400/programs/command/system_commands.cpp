@@ -58,7 +58,8 @@ bool set_time(shell& s, const std::string& text) {
     return r.al() == 0;
 }
 
-// DATE and TIME: the current value, then new ones asked for until one is valid or the line is empty.
+// DATE and TIME: the current value, then new ones asked for until one is valid or the line is
+// empty. The console echoes the answer and its line end.
 void set_clock(shell& s, const std::string& argument, bool (*set)(shell&, const std::string&),
                const std::string& invalid, const std::string& ask) {
     std::string text = trim(argument);
@@ -69,7 +70,6 @@ void set_clock(shell& s, const std::string& argument, bool (*set)(shell&, const 
         }
         say(s, ask);
         const std::optional<std::string> line = read_line(s);
-        say(s, "\r\n");
         if (!line) return;
         text = trim(*line);
         if (text.empty()) return;
