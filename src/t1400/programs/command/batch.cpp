@@ -91,6 +91,18 @@ void run_batch_line(shell& s) {
     run_line(s, text);
 }
 
+void ask_to_end_batches(shell& s) {
+    for (;;) {
+        say(s, "\r\nTerminate batch job (Y/N)? ");
+        const std::optional<std::string> answer = read_line(s);
+        const std::string letter = answer ? upper(trim(*answer)).substr(0, 1) : "Y";
+        if (letter == "N") return;
+        if (letter != "Y") continue;
+        while (!s.batches.empty()) end_batch(s);
+        return;
+    }
+}
+
 void command_echo(shell& s, const std::string& rest) {
     const std::string argument = trim(rest);
     if (argument.empty()) return say(s, std::string("ECHO is ") + (s.echo ? "on" : "off") + "\r\n");

@@ -15,6 +15,10 @@ void start_batch(shell& s, const std::string& path, const std::string& word, con
 // Runs the next line of the innermost batch file, or ends that file.
 void run_batch_line(shell& s);
 
+// After Ctrl-C ended a program that a batch file ran: "Terminate batch job (Y/N)?", and with Y
+// every batch file running ends.
+void ask_to_end_batches(shell& s);
+
 void command_echo(shell& s, const std::string& rest);
 void command_pause(shell& s);
 void command_goto(shell& s, const std::string& argument);

@@ -152,6 +152,7 @@ void run_program(shell& s, const std::string& path, const std::string& tail) {
     const auto code = exec_from_shell(s.p.m, path, tail);
     if (code.ok()) {
         s.errorlevel = *code;
+        if (s.p.m.last_ending.type == exit_type::control_c && !s.batches.empty()) ask_to_end_batches(s);
         return;
     }
     switch (code.error()) {

@@ -76,6 +76,7 @@ TEST_P(session_test, prints_and_leaves_on_drive_c) {
     auto laptop = test_support::booted_laptop();
     t1400::machine& m = *laptop.machine;
     m.settings.drive_c = folder.path().string();
+    m.settings.instruction_budget = 5'000'000;  // FOREVER.COM stops in milliseconds, as Ctrl-C would stop it
     for (const fixtures::fixture_program& fixture : fixtures::fixture_programs())
         t1400::add_system_file(m, std::string("\\FIXTURES\\") + fixture.dos_name,
                                std::vector<std::uint8_t>(fixture.bytes, fixture.bytes + fixture.size), 0x01);
@@ -97,110 +98,116 @@ const std::string path_line = "PATH A:\\;A:\\SAMPLES;A:\\FIXTURES\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     cases, session_test,
-    testing::Values(session_case{"redirection",
-                                 {},
-                                 path_line + "ECHO hi > X.TXT\r\n"
-                                             "ECHO more>>X.TXT\r\n"
-                                             "TYPE X.TXT\r\n"
-                                             "UPCASE < X.TXT\r\n"
-                                             "UPCASE < X.TXT > UP.TXT\r\n"
-                                             "ECHOTAIL one two >> UP.TXT\r\n"
-                                             "LAPMGR ERRMSG > ERRORS.TXT\r\n"
-                                             "UPCASE < NOSUCH.TXT\r\n"
-                                             "DIR > A:\\LIST.TXT\r\n"},
-                    session_case{"pipes",
-                                 {{"WORDS.TXT", "alpha\r\nbeta\r\n"}},
-                                 path_line + "TYPE WORDS.TXT | UPCASE\r\n"
-                                             "ECHO piped twice | UPCASE | UPCASE > TWICE.TXT\r\n"
-                                             "VER | UPCASE\r\n"
-                                             "DIR /W\r\n"},
-                    session_case{"batch_file",
-                                 {{"EVERY.BAT",
-                                   "@ECHO OFF\r\n"
-                                   "REM every batch command, and the return code of EXIT5\r\n"
-                                   "ECHO %0 has %1 and %2\r\n"
-                                   "SET WHO=world\r\n"
-                                   "ECHO hello %WHO%, 100%% sure\r\n"
-                                   "EXIT5\r\n"
-                                   "IF ERRORLEVEL 6 ECHO wrong: 6\r\n"
-                                   "IF ERRORLEVEL 5 ECHO errorlevel 5 or more\r\n"
-                                   "IF NOT ERRORLEVEL 5 ECHO wrong: not 5\r\n"
-                                   "IF %1==first ECHO first is first\r\n"
-                                   "IF NOT %2==first ECHO second is not first\r\n"
-                                   "IF EXIST EVERY.BAT ECHO EVERY.BAT exists\r\n"
-                                   "IF NOT EXIST NOSUCH.TXT ECHO NOSUCH.TXT does not\r\n"
-                                   "SHIFT\r\n"
-                                   "ECHO after SHIFT: %0 %1 %2\r\n"
-                                   "GOTO later\r\n"
-                                   "ECHO wrong: skipped by GOTO\r\n"
-                                   ":later\r\n"
-                                   "PAUSE\r\n"
-                                   "ECHO ON\r\n"
-                                   "ECHO echo is on\r\n"
-                                   "@ECHO quiet line\r\n"
-                                   "GOTO nowhere\r\n"
-                                   "ECHO wrong: after a missing label\r\n"}},
-                                 path_line + "EVERY first second\r\n"
-                                             "Y"
-                                             "ECHO %WHO%\r\n"
-                                             "SET WHO=\r\n"},
-                    session_case{
-                        "for_and_call",
-                        {{"A.TXT", "a"},
-                         {"B.TXT", "b"},
-                         {"C.DAT", "c"},
-                         {"OUTER.BAT", "@ECHO OFF\r\nECHO outer %1\r\nCALL INNER.BAT deeper\r\nECHO outer again\r\n"},
-                         {"INNER.BAT", "ECHO inner %1\r\nCALL LAST\r\nECHO inner again\r\n"},
-                         {"LAST.BAT", "@ECHO last, echo was on\r\n"},
-                         {"CHAIN.BAT",
-                          "@ECHO OFF\r\nLAST\r\nECHO wrong: a batch run without CALL does not come back\r\n"}},
-                        path_line + "FOR %F IN (*.TXT C.DAT) DO TYPE %F\r\n"
-                                    "ECHO OFF\r\n"
-                                    "FOR %F IN (*.TXT) DO ECHO found %F\r\n"
-                                    "ECHO ON\r\n"
-                                    "OUTER start\r\n"
-                                    "CHAIN\r\n"
-                                    "FOR %F IN (A) DO FOR %G IN (B) DO ECHO %F\r\n"},
-                    session_case{"file_commands",
-                                 {{"ONE.TXT", "one\r\n\x1A"}, {"TWO.TXT", "two\r\n"}},
-                                 path_line + "DIR\r\n"
-                                             "COPY ONE.TXT COPY1.TXT\r\n"
-                                             "COPY ONE.TXT+TWO.TXT BOTH.TXT\r\n"
-                                             "COPY /B ONE.TXT BIN.TXT\r\n"
-                                             "COPY TWO.TXT CON\r\n"
-                                             "COPY ONE.TXT ONE.TXT\r\n"
-                                             "COPY NOSUCH.TXT X.TXT\r\n"
-                                             "MD SUB\r\n"
-                                             "COPY *.TXT SUB\r\n"
-                                             "CD SUB\r\n"
-                                             "REN COPY1.TXT RENAMED.TXT\r\n"
-                                             "REN *.TXT *.OLD\r\n"
-                                             "DIR /W\r\n"
-                                             "DEL BOTH.OLD\r\n"
-                                             "DEL *.*\r\n"
-                                             "N\r\n"
-                                             "DIR *.OLD/W\r\n"
-                                             "DEL *.*\r\n"
-                                             "Y\r\n"
-                                             "DIR/W\r\n"
-                                             "CD ..\r\n"
-                                             "RD SUB\r\n"
-                                             "RD NOSUCH\r\n"
-                                             "DEL NOSUCH.TXT\r\n"
-                                             "REN NOSUCH.TXT X.TXT\r\n"
-                                             "TYPE ONE.TXT\r\n"
-                                             "README.TXT\r\n"
-                                             "VOL\r\n"
-                                             "VERIFY\r\n"
-                                             "VERIFY ON\r\n"
-                                             "VERIFY\r\n"
-                                             "VERIFY OFF\r\n"
-                                             "BREAK\r\n"
-                                             "PROMPT $p$g\r\n"
-                                             "PROMPT\r\n"
-                                             "EXIT\r\n"
-                                             "ECHO wrong: after EXIT\r\n"},
-                    session_case{"return_code_at_the_end", {}, path_line + "EXIT5\r\n"}),
+    testing::Values(
+        session_case{"redirection",
+                     {},
+                     path_line + "ECHO hi > X.TXT\r\n"
+                                 "ECHO more>>X.TXT\r\n"
+                                 "TYPE X.TXT\r\n"
+                                 "UPCASE < X.TXT\r\n"
+                                 "UPCASE < X.TXT > UP.TXT\r\n"
+                                 "ECHOTAIL one two >> UP.TXT\r\n"
+                                 "LAPMGR ERRMSG > ERRORS.TXT\r\n"
+                                 "UPCASE < NOSUCH.TXT\r\n"
+                                 "DIR > A:\\LIST.TXT\r\n"},
+        session_case{"pipes",
+                     {{"WORDS.TXT", "alpha\r\nbeta\r\n"}},
+                     path_line + "TYPE WORDS.TXT | UPCASE\r\n"
+                                 "ECHO piped twice | UPCASE | UPCASE > TWICE.TXT\r\n"
+                                 "VER | UPCASE\r\n"
+                                 "DIR /W\r\n"},
+        session_case{"batch_file",
+                     {{"EVERY.BAT",
+                       "@ECHO OFF\r\n"
+                       "REM every batch command, and the return code of EXIT5\r\n"
+                       "ECHO %0 has %1 and %2\r\n"
+                       "SET WHO=world\r\n"
+                       "ECHO hello %WHO%, 100%% sure\r\n"
+                       "EXIT5\r\n"
+                       "IF ERRORLEVEL 6 ECHO wrong: 6\r\n"
+                       "IF ERRORLEVEL 5 ECHO errorlevel 5 or more\r\n"
+                       "IF NOT ERRORLEVEL 5 ECHO wrong: not 5\r\n"
+                       "IF %1==first ECHO first is first\r\n"
+                       "IF NOT %2==first ECHO second is not first\r\n"
+                       "IF EXIST EVERY.BAT ECHO EVERY.BAT exists\r\n"
+                       "IF NOT EXIST NOSUCH.TXT ECHO NOSUCH.TXT does not\r\n"
+                       "SHIFT\r\n"
+                       "ECHO after SHIFT: %0 %1 %2\r\n"
+                       "GOTO later\r\n"
+                       "ECHO wrong: skipped by GOTO\r\n"
+                       ":later\r\n"
+                       "PAUSE\r\n"
+                       "ECHO ON\r\n"
+                       "ECHO echo is on\r\n"
+                       "@ECHO quiet line\r\n"
+                       "GOTO nowhere\r\n"
+                       "ECHO wrong: after a missing label\r\n"}},
+                     path_line + "EVERY first second\r\n"
+                                 "Y"
+                                 "ECHO %WHO%\r\n"
+                                 "SET WHO=\r\n"},
+        session_case{
+            "for_and_call",
+            {{"A.TXT", "a"},
+             {"B.TXT", "b"},
+             {"C.DAT", "c"},
+             {"OUTER.BAT", "@ECHO OFF\r\nECHO outer %1\r\nCALL INNER.BAT deeper\r\nECHO outer again\r\n"},
+             {"INNER.BAT", "ECHO inner %1\r\nCALL LAST\r\nECHO inner again\r\n"},
+             {"LAST.BAT", "@ECHO last, echo was on\r\n"},
+             {"CHAIN.BAT", "@ECHO OFF\r\nLAST\r\nECHO wrong: a batch run without CALL does not come back\r\n"}},
+            path_line + "FOR %F IN (*.TXT C.DAT) DO TYPE %F\r\n"
+                        "ECHO OFF\r\n"
+                        "FOR %F IN (*.TXT) DO ECHO found %F\r\n"
+                        "ECHO ON\r\n"
+                        "OUTER start\r\n"
+                        "CHAIN\r\n"
+                        "FOR %F IN (A) DO FOR %G IN (B) DO ECHO %F\r\n"},
+        session_case{"file_commands",
+                     {{"ONE.TXT", "one\r\n\x1A"}, {"TWO.TXT", "two\r\n"}},
+                     path_line + "DIR\r\n"
+                                 "COPY ONE.TXT COPY1.TXT\r\n"
+                                 "COPY ONE.TXT+TWO.TXT BOTH.TXT\r\n"
+                                 "COPY /B ONE.TXT BIN.TXT\r\n"
+                                 "COPY TWO.TXT CON\r\n"
+                                 "COPY ONE.TXT ONE.TXT\r\n"
+                                 "COPY NOSUCH.TXT X.TXT\r\n"
+                                 "MD SUB\r\n"
+                                 "COPY *.TXT SUB\r\n"
+                                 "CD SUB\r\n"
+                                 "REN COPY1.TXT RENAMED.TXT\r\n"
+                                 "REN *.TXT *.OLD\r\n"
+                                 "DIR /W\r\n"
+                                 "DEL BOTH.OLD\r\n"
+                                 "DEL *.*\r\n"
+                                 "N\r\n"
+                                 "DIR *.OLD/W\r\n"
+                                 "DEL *.*\r\n"
+                                 "Y\r\n"
+                                 "DIR/W\r\n"
+                                 "CD ..\r\n"
+                                 "RD SUB\r\n"
+                                 "RD NOSUCH\r\n"
+                                 "DEL NOSUCH.TXT\r\n"
+                                 "REN NOSUCH.TXT X.TXT\r\n"
+                                 "TYPE ONE.TXT\r\n"
+                                 "README.TXT\r\n"
+                                 "VOL\r\n"
+                                 "VERIFY\r\n"
+                                 "VERIFY ON\r\n"
+                                 "VERIFY\r\n"
+                                 "VERIFY OFF\r\n"
+                                 "BREAK\r\n"
+                                 "PROMPT $p$g\r\n"
+                                 "PROMPT\r\n"
+                                 "EXIT\r\n"
+                                 "ECHO wrong: after EXIT\r\n"},
+        session_case{"control_c_in_a_batch_file",
+                     {{"LOOP.BAT", "@ECHO OFF\r\nFOREVER\r\nECHO went on\r\nFOREVER\r\nECHO wrong: ended\r\n"}},
+                     path_line + "LOOP\r\n"
+                                 "N\r\n"
+                                 "Y\r\n"
+                                 "ECHO back at the prompt\r\n"},
+        session_case{"return_code_at_the_end", {}, path_line + "EXIT5\r\n"}),
     [](const testing::TestParamInfo<session_case>& info) { return std::string(info.param.name); });
 
 }  // namespace
