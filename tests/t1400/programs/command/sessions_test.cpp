@@ -23,7 +23,7 @@
 namespace {
 
 struct c_file {
-    const char* name;
+    std::string name;
     std::string bytes;
 };
 
@@ -95,6 +95,14 @@ TEST_P(session_test, prints_and_leaves_on_drive_c) {
 }
 
 const std::string path_line = "PATH A:\\;A:\\SAMPLES;A:\\FIXTURES\r\n";
+
+// More files than one screen of DIR holds.
+std::vector<c_file> screenful_of_files() {
+    std::vector<c_file> files;
+    for (char tens = '0'; tens <= '2'; ++tens)
+        for (char ones = '0'; ones <= '9'; ++ones) files.push_back({std::string("FILE") + tens + ones + ".TXT", "x"});
+    return files;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     cases, session_test,
@@ -207,6 +215,30 @@ INSTANTIATE_TEST_SUITE_P(
                                  "N\r\n"
                                  "Y\r\n"
                                  "ECHO back at the prompt\r\n"},
+        session_case{"more_commands", screenful_of_files(),
+                     path_line + "DIR /P\r\n"
+                                 " \r\n"
+                                 "COPY CON TYPED.TXT\r\n"
+                                 "typed at the console\r\n"
+                                 "\x1A\r\n"
+                                 "COPY TYPED.TXT+FILE00.TXT\r\n"
+                                 "TYPE TYPED.TXT\r\n"
+                                 "ECHO.\r\n"
+                                 "MD SUB\r\n"
+                                 "CD\\SUB\r\n"
+                                 "CD\r\n"
+                                 "CD..\r\n"
+                                 "A:\r\n"
+                                 "CD\r\n"
+                                 "C:\r\n"
+                                 "Q:\r\n"
+                                 "IF ==x ECHO wrong\r\n"
+                                 "IF ERRORLEVEL x ECHO wrong\r\n"
+                                 "FOR %F IN A DO ECHO %F\r\n"
+                                 "SET NOEQUALS\r\n"
+                                 "DEL\r\n"
+                                 "DEL FILE1?.TXT\r\n"
+                                 "DIR /W FILE*.*\r\n"},
         session_case{"return_code_at_the_end", {}, path_line + "EXIT5\r\n"}),
     [](const testing::TestParamInfo<session_case>& info) { return std::string(info.param.name); });
 
