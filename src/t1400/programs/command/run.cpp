@@ -122,25 +122,31 @@ std::optional<std::uint16_t> open_output(shell& s, const std::string& path, bool
     return create_file(s, path);
 }
 
-// One stage with its own redirections, on top of the pipe's.
-void run_stage(shell& s, const stage& st, const std::string& pipe_in, const std::string& pipe_out) {
+// One stage with its own redirections, on top of the pipe's; false when they could not be made.
+bool run_stage(shell& s, const stage& st, const std::string& pipe_in, const std::string& pipe_out) {
     const std::string in = st.input.empty() ? pipe_in : st.input;
     const std::string out = st.output.empty() ? pipe_out : st.output;
     std::optional<handle_redirection> input, output;
     if (!in.empty()) {
         const auto handle = open_file(s, in, 0);
-        if (!handle) return say(s, "File not found\r\n");
+        if (!handle) {
+            say(s, "File not found\r\n");
+            return false;
+        }
         input.emplace(s, 0, *handle);
         close_file(s, *handle);
     }
     if (!out.empty()) {
         const auto handle = open_output(s, out, st.output.empty() ? false : st.append);
-        if (!handle)
-            return say(s, st.output.empty() ? "Intermediate file error during pipe\r\n" : "File creation error\r\n");
+        if (!handle) {
+            say(s, st.output.empty() ? "Intermediate file error during pipe\r\n" : "File creation error\r\n");
+            return false;
+        }
         output.emplace(s, 1, *handle);
         close_file(s, *handle);
     }
     run_command(s, st.text);
+    return true;
 }
 
 void delete_file(shell& s, const std::string& path) {
@@ -226,15 +232,19 @@ void run_command(shell& s, const std::string& text, bool called) {
 
 void run_line(shell& s, const std::string& line) {
     const std::vector<stage> stages = parse_pipeline(line);
-    if (stages.size() == 1) return run_stage(s, stages.front(), "", "");
+    if (stages.size() == 1) {
+        run_stage(s, stages.front(), "", "");
+        return;
+    }
     // DOS 3.30's pipe: each stage's output into a file in the current drive's root, read by the next.
     const std::string root = std::string(1, current_drive(s)) + ":\\";
     const std::array<std::string, 2> pipe_files{root + "%PIPE1.$$$", root + "%PIPE2.$$$"};
     for (std::size_t i = 0; i < stages.size() && !s.done; ++i) {
         const std::string in = i == 0 ? "" : pipe_files[(i - 1) % 2];
         const std::string out = i + 1 == stages.size() ? "" : pipe_files[i % 2];
-        run_stage(s, stages[i], in, out);
+        const bool ran = run_stage(s, stages[i], in, out);
         if (!in.empty()) delete_file(s, in);
+        if (!ran) break;
     }
 }
 

@@ -123,7 +123,11 @@ INSTANTIATE_TEST_SUITE_P(
                      path_line + "TYPE WORDS.TXT | UPCASE\r\n"
                                  "ECHO piped twice | UPCASE | UPCASE > TWICE.TXT\r\n"
                                  "VER | UPCASE\r\n"
-                                 "DIR /W\r\n"},
+                                 "DIR /W\r\n"
+                                 "A:\r\n"
+                                 "VER | UPCASE | UPCASE\r\n"
+                                 "a"  // Abort, at the write-protect error the pipe file meets on A:
+                                 "C:\r\n"},
         session_case{"batch_file",
                      {{"EVERY.BAT",
                        "@ECHO OFF\r\n"
