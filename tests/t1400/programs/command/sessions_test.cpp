@@ -17,6 +17,7 @@
 #include "t1400/bios/keyboard.h"
 #include "t1400/drives/drive.h"
 #include "t1400/machine.h"
+#include "t1400/machine_clock.h"
 #include "t1400/session.h"
 #include "t1400/temp_folder.h"
 
@@ -35,16 +36,11 @@ struct session_case {
 
 void PrintTo(const session_case& c, std::ostream* out) { *out << c.name; }
 
-// The files a session starts with carry one time stamp, so that DIR shows the same every day.
+// The files a session starts with carry one time stamp, so that DIR shows the same every day
+// and in every time zone.
 void stamp(const std::string& path) {
-    std::tm when{};
-    when.tm_year = 1990 - 1900;
-    when.tm_mon = 5;
-    when.tm_mday = 15;
-    when.tm_hour = 13;
-    when.tm_min = 45;
-    when.tm_isdst = -1;
-    const std::time_t at = std::mktime(&when);
+    using namespace std::chrono;
+    const std::time_t at = t1400::host_time_from_standard(local_days{1990y / June / 15} + hours{13} + minutes{45});
     const ::timespec times[2] = {{at, 0}, {at, 0}};
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
