@@ -45,10 +45,6 @@ int show_blocks(t1400::machine& m) {
     return 0;
 }
 
-int run_program(t1400::machine& m, const std::vector<std::string>& words, const std::string& tail) {
-    return app::run_shell_command("t1400", m, words.front(), tail);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,7 +80,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "t1400: the command line is too long for DOS (at most 126 characters)\n");
             return app::exit_status::command_line;
         }
-        return app::with_machine("t1400", false, [&](t1400::machine& m) { return run_program(m, *words, *tail); });
+        return app::with_machine("t1400", false, [&](t1400::machine& m) {
+            return app::run_shell_command("t1400", m, words->front(), *tail);
+        });
     }
     std::fputs(usage, command.empty() || command == "help" || command == "--help" ? stdout : stderr);
     return command.empty() || command == "help" || command == "--help" ? 0 : app::exit_status::command_line;

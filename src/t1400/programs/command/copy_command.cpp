@@ -130,7 +130,7 @@ void report_copied(shell& s, unsigned files) {
 unsigned copy_joined(shell& s, const copy_request& request, const std::string& destination) {
     std::string bytes;
     bool any = false;
-    const bool default_ascii = true;
+    const bool default_ascii = true;  // joined copies are text unless /B says otherwise
     for (const copy_file& source : request.sources) {
         const bool ascii = source.ascii.value_or(default_ascii);
         const std::vector<found_file> found = find_all(s, source.name, 0);
@@ -194,6 +194,7 @@ unsigned copy_each(shell& s, const copy_file& source, const std::optional<copy_f
 }  // namespace
 
 void command_copy(shell& s, const std::string& argument) {
+    if (trim(argument).empty()) return say(s, "Required parameter missing\r\n");
     const std::optional<copy_request> request = parse_copy(argument);
     if (!request) return say(s, "Invalid number of parameters\r\n");
     unsigned copied = 0;

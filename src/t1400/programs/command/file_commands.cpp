@@ -11,7 +11,6 @@ namespace t1400::command {
 namespace {
 
 constexpr std::uint16_t files_and_directories = attribute::directory;
-constexpr std::uint16_t files_of_any_kind = attribute::read_only | attribute::hidden | attribute::system;
 constexpr std::uint16_t volume_label = attribute::volume_label;
 constexpr std::size_t dir_lines_per_page = 23;
 
