@@ -17,6 +17,7 @@
 
 #include "t1400/bios/timer.h"
 #include "t1400/cpu/cpu.h"
+#include "t1400/dos/process.h"
 #include "t1400/layout.h"
 #include "t1400/machine.h"
 
@@ -56,6 +57,7 @@ struct run_context {
     run_kind kind;
     std::size_t depth;
     std::size_t process = none;  // index into m.processes of the program's process
+    std::size_t account = none;  // index into m.processes of the process whose budget the run uses
     clock_type::time_point started = clock_type::now();
     clock_type::duration in_services{};           // host services and the runs nested in them
     std::optional<run_outcome> outcome;           // set once the run is to end
@@ -74,6 +76,9 @@ public:
     // Runs at this depth and deeper are to end with `stop_outcome`.
     std::size_t stop_from = x86emu_backend::none;
     run_outcome stop_outcome;
+    // Handlers raised while no process runs (the primary shell's calls, the BIOS waiting for
+    // host code): one budget for the machine's whole run.
+    cpu_usage outside_processes;
 };
 
 void cpu_deleter::operator()(cpu* c) const { delete c; }
@@ -614,6 +619,16 @@ cpu& cpu_of(machine& m) {
     return *m.guest_cpu;
 }
 
+std::chrono::duration<double> busy_time(const run_context& run) {
+    return clock_type::now() - run.started - run.in_services;
+}
+
+// None for a program run with no process of its own (a test's): its budget is its own alone.
+cpu_usage* account_of(const run_context& run) {
+    if (run.account < run.m.processes.size()) return &run.m.processes[run.account].used;
+    return run.kind == run_kind::interrupt_call ? &run.state.outside_processes : nullptr;
+}
+
 // A run on the stack of runs for as long as it exists.
 class run_scope {
 public:
@@ -623,11 +638,17 @@ public:
         context_.emu->_private = &context_;
         context_.emu->x86.R_TSC = 0;
         context_.emu->x86.intr_type = 0;
+        // A program's own run and the handlers raised while it is the innermost process.
+        if (!m.processes.empty()) context_.account = m.processes.size() - 1;
         state_.runs.push_back(&context_);
     }
     ~run_scope() {
         state_.runs.pop_back();
         if (state_.stop_from >= context_.depth) state_.stop_from = none;
+        if (cpu_usage* account = account_of(context_)) {
+            account->instructions += context_.emu->x86.R_TSC;
+            account->seconds += busy_time(context_).count();
+        }
     }
     run_scope(const run_scope&) = delete;
     run_scope& operator=(const run_scope&) = delete;
@@ -639,16 +660,16 @@ private:
     run_context context_;
 };
 
-std::chrono::duration<double> busy_time(const run_context& run) {
-    return clock_type::now() - run.started - run.in_services;
-}
-
+// The run's own use and what the runs before it used of its process's budget.
 std::optional<run_outcome> budget_stop(const run_context& run) {
     const machine_settings& settings = run.m.settings;
-    if (settings.instruction_budget != 0 && run.emu->x86.R_TSC >= settings.instruction_budget)
+    const cpu_usage before = account_of(run) ? *account_of(run) : cpu_usage{};
+    const std::uint64_t instructions = before.instructions + run.emu->x86.R_TSC;
+    const double seconds = before.seconds + busy_time(run).count();
+    if (settings.instruction_budget != 0 && instructions >= settings.instruction_budget)
         return outcome_here(run, run_outcome::reason::budget,
                             std::to_string(settings.instruction_budget) + " instructions");
-    if (settings.time_budget_seconds > 0 && busy_time(run).count() > settings.time_budget_seconds) {
+    if (settings.time_budget_seconds > 0 && seconds > settings.time_budget_seconds) {
         char detail[40];
         std::snprintf(detail, sizeof detail, "%g second%s", settings.time_budget_seconds,
                       settings.time_budget_seconds == 1 ? "" : "s");
@@ -718,12 +739,21 @@ std::optional<std::size_t> innermost_program_run(const cpu& state) {
 }
 
 // A handler raised by host code that cannot finish leaves its caller's service unfinished: the
-// program around it stops as well, and DOS's abort of it says why. With no program around it,
-// the handler's stop is said here.
+// program around it stops as well, and DOS's abort of it says why; a native program, whose
+// calls these are, is aborted by DOS at once. With no program around it, the handler's stop
+// is said here.
 void stop_enclosing_program(machine& m, cpu& state, std::uint8_t vector, const run_outcome& outcome) {
     using reason = run_outcome::reason;
     if (outcome.why == reason::returned || outcome.why == reason::ended || state.stop_from != none) return;
-    if (const auto depth = innermost_program_run(state)) {
+    const auto depth = innermost_program_run(state);
+    const bool native_innermost = !m.processes.empty() && m.processes.back().native && !m.processes.back().ended &&
+                                  (!depth || state.runs[*depth]->process + 1 != m.processes.size());
+    if (native_innermost) {
+        char why[160];
+        std::snprintf(why, sizeof why, "the resident handler of INT %02Xh %s", vector, describe(outcome).c_str());
+        m.processes.back().stopped = stop_cause_of(outcome.why);
+        abort_current_program(m, why);
+    } else if (depth) {
         request_stop(state, *depth, outcome);
     } else if (m.host.write_stderr) {
         char line[160];

@@ -243,35 +243,19 @@ void finish_start_registers(machine& m, loaded_image& image) {
     r.flags = 0x7202;
 }
 
-stop_cause cause_of(run_outcome::reason why) {
-    using reason = run_outcome::reason;
-    switch (why) {
-        case reason::host_interrupt:
-            return stop_cause::host_interrupt;
-        case reason::budget:
-        case reason::time:
-            return stop_cause::budget;
-        case reason::invalid_opcode:
-            return stop_cause::invalid_opcode;
-        case reason::halted:
-            return stop_cause::halted;
-        default:
-            return stop_cause::cpu_fault;
-    }
-}
-
 void run_child(machine& m, const loaded_image& image) {
-    m.processes.push_back({image.psp, false, false});
+    m.processes.push_back({image.psp, false, false, {}, stop_cause::none});
     set_in_dos(m, 0);  // exec leaves DOS by jumping to the child
     stop_cause stopped = stop_cause::none;
     if (const native_program* program = native_program_at(m, image.start.cs, image.start.ip)) {
         m.processes.back().native = true;
         run_native_program(m, *program, image.psp);
+        stopped = m.processes.back().stopped;
     } else {
         cpu_regs regs = image.start;
         const run_outcome outcome = cpu_run_program(m, regs);
         if (!m.processes.back().ended) {
-            stopped = cause_of(outcome.why);
+            stopped = stop_cause_of(outcome.why);
             abort_current_program(m, describe(outcome));
         }
     }

@@ -85,6 +85,23 @@ void abort_current_program(machine& m, std::string_view why) {
     terminate_process(m, psp, exit_type::control_c, 0);
 }
 
+stop_cause stop_cause_of(run_outcome::reason why) {
+    using reason = run_outcome::reason;
+    switch (why) {
+        case reason::host_interrupt:
+            return stop_cause::host_interrupt;
+        case reason::budget:
+        case reason::time:
+            return stop_cause::budget;
+        case reason::invalid_opcode:
+            return stop_cause::invalid_opcode;
+        case reason::halted:
+            return stop_cause::halted;
+        default:
+            return stop_cause::cpu_fault;
+    }
+}
+
 void dos_int20(machine& m, cpu_regs& regs) { terminate_old_style(m, regs); }
 
 void dos_int27(machine& m, cpu_regs& regs) {

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "t1400/cpu/cpu.h"
 #include "t1400/cpu_regs.h"
 #include "t1400/memory.h"
 
@@ -23,12 +24,24 @@ struct program_ending {
     stop_cause stopped = stop_cause::none;
 };
 
+// What runs on the CPU have used of the machine's instruction and time budget.
+struct cpu_usage {
+    std::uint64_t instructions = 0;
+    double seconds = 0;
+};
+
 // A process the machine is running, innermost last.
 struct running_process {
     segment_t psp = 0;
     bool native = false;
     bool ended = false;
+    // Its runs on the CPU, the resident handlers its calls ran included: one budget for the
+    // whole run of the program.
+    cpu_usage used;
+    stop_cause stopped = stop_cause::none;  // set when the machine ends it
 };
+
+stop_cause stop_cause_of(run_outcome::reason why);
 
 void dos_int20(machine& m, cpu_regs& regs);
 void dos_int27(machine& m, cpu_regs& regs);

@@ -26,6 +26,12 @@ bool handle_is_device(native_process& p, std::uint16_t handle) {
     return !r.carry_set() && (r.dx & 0x80) != 0;
 }
 
+bool has_ended(const native_process& p) {
+    for (auto it = p.m.processes.rbegin(); it != p.m.processes.rend(); ++it)
+        if (it->psp == p.psp) return it->ended;
+    return false;  // the primary shell, which never ends
+}
+
 }  // namespace
 
 void native_interrupt(native_process& p, std::uint8_t vector, cpu_regs& regs) {
@@ -39,6 +45,8 @@ void native_interrupt(native_process& p, std::uint8_t vector, cpu_regs& regs) {
     p.m.mem.write16(regs.ss, static_cast<offset_t>(regs.sp + 2), regs.cs);
     p.m.mem.write16(regs.ss, static_cast<offset_t>(regs.sp + 4), 0x0202);
     raise_interrupt(p.m, vector, regs);
+    // DOS aborted the program during the call: a resident handler it ran could not finish.
+    if (has_ended(p)) throw native_exit{0};
 }
 
 void native_flush(native_process& p) {
