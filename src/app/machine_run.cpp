@@ -44,23 +44,39 @@ int with_machine(const char* program, bool fresh, const std::function<int(t1400:
 
 namespace {
 
-int not_started(const char* program, const std::string& name, std::uint16_t error) {
-    std::fprintf(stderr, "%s: DOS could not start %s (DOS error %u%s)\n", program, name.c_str(), unsigned{error},
-                 error == t1400::dos_error::not_enough_memory ? ": not enough free memory" : "");
+// What the machine shows as the cause, and the way out, when it is the machine's own state.
+std::string trouble_clause(const t1400::machine& m, bool reached_dos) {
+    const std::string trouble = t1400::exec_trouble(m, reached_dos);
+    return trouble.empty() ? "" : ": " + trouble + "; 't1400 reset' starts afresh";
+}
+
+int not_started(const char* program, const t1400::machine& m, const std::string& name, std::uint16_t error) {
+    std::fprintf(stderr, "%s: DOS could not start %s (DOS error %u%s)%s\n", program, name.c_str(), unsigned{error},
+                 error == t1400::dos_error::not_enough_memory ? ": not enough free memory" : "",
+                 trouble_clause(m, true).c_str());
     return exit_status::not_started;
+}
+
+// Exec came back without an error, yet started nothing: the call never reached DOS.
+int never_ran(const char* program, const t1400::machine& m, const std::string& name) {
+    std::fprintf(stderr, "%s: %s never ran%s\n", program, name.c_str(), trouble_clause(m, false).c_str());
+    return exit_status::never_ran;
 }
 
 }  // namespace
 
 int run_dos_program(const char* program, t1400::machine& m, const std::string& program_path, const std::string& tail) {
     m.last_ending = {};
+    const std::uint64_t started_before = m.programs_started;
     const auto code = t1400::run_from_shell(m, program_path, tail);
-    if (!code.ok()) return not_started(program, program_path, code.error());
+    if (!code.ok()) return not_started(program, m, program_path, code.error());
+    if (m.programs_started == started_before) return never_ran(program, m, program_path);
     return exit_status::of_program(*code, m.last_ending);
 }
 
 int run_shell_command(const char* program, t1400::machine& m, const std::string& word, const std::string& tail) {
     m.last_ending = {};
+    const std::uint64_t started_before = m.programs_started;
     const t1400::shell_run run = t1400::run_command_from_shell(m, word, tail);
     if (!run.found) {
         std::fprintf(stderr,
@@ -69,7 +85,8 @@ int run_shell_command(const char* program, t1400::machine& m, const std::string&
                      program, word.c_str());
         return exit_status::not_found;
     }
-    if (!run.started) return not_started(program, word, run.error);
+    if (!run.started) return not_started(program, m, word, run.error);
+    if (!run.batch && m.programs_started == started_before) return never_ran(program, m, word);
     return exit_status::of_program(run.code, m.last_ending);
 }
 

@@ -82,6 +82,7 @@ struct machine {
     std::string console_pending_input;       // rest of a console line not yet read
     std::vector<running_process> processes;  // the programs running now, innermost last
     program_ending last_ending;              // of the last program exec ran
+    std::uint64_t programs_started = 0;      // by exec: a call that started none never reached DOS
     drive_state drives;                      // A: and C:, their current directories, A:'s files
 
     // Programs of drive A: that run as host code.

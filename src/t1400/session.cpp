@@ -1,5 +1,8 @@
 #include "t1400/session.h"
 
+#include <cstdio>
+
+#include "t1400/dos/arena.h"
 #include "t1400/dos/dos_vars.h"
 #include "t1400/dos/exec.h"
 #include "t1400/dos/handles.h"
@@ -81,8 +84,11 @@ dos_result<std::uint8_t> exec_from_shell(machine& m, const std::string& program_
     r.ax = 0x4B00;
     r.dx = exec_path;
     r.bx = exec_parameter_block;
+    const std::uint64_t started_before = m.programs_started;
     raise_interrupt(m, 0x21, r);
     if (r.carry_set()) return dos_failure{r.ax};
+    // A call that never reached DOS leaves no return code to ask for, through the same hook.
+    if (m.programs_started == started_before) return std::uint8_t{0};
     cpu_regs code = shell_call(shell);
     code.ax = 0x4D00;
     raise_interrupt(m, 0x21, code);
@@ -128,6 +134,19 @@ private:
 dos_result<std::uint8_t> run_from_shell(machine& m, const std::string& program_path, const std::string& tail) {
     host_stdout_redirection output(m);
     return exec_from_shell(m, program_path, tail);
+}
+
+std::string exec_trouble(const machine& m, bool reached_dos) {
+    char text[96] = "";
+    const segment_t segment = m.mem.read16(0, 4 * 0x21 + 2);
+    const offset_t offset = m.mem.read16(0, 4 * 0x21);
+    if (const auto damaged = arena_damage(m.mem)) {
+        std::snprintf(text, sizeof text, "the chain of memory blocks is damaged at %04X", *damaged);
+    } else if (!reached_dos && !is_entry_point(0x21, segment, offset)) {
+        std::snprintf(text, sizeof text, "INT 21h is hooked by a handler at %04X:%04X that did not pass the call on",
+                      segment, offset);
+    }
+    return text;
 }
 
 shell_run run_command_from_shell(machine& m, const std::string& word, const std::string& tail) {

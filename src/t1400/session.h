@@ -38,6 +38,12 @@ shell_run run_command_from_shell(machine& m, const std::string& word, const std:
 // The primary shell runs C:\AUTOEXEC.BAT, when there is one, as DOS's start-up does at a cold boot.
 void run_start_up_batch(machine& m);
 
+// What in the machine keeps exec from starting programs, as a clause of the host's message:
+// "the chain of memory blocks is damaged at 0B7A", or, when the call never reached DOS, "INT
+// 21h is hooked by a handler at 1234:0100 that did not pass the call on". Empty when the
+// machine shows neither.
+std::string exec_trouble(const machine& m, bool reached_dos);
+
 // The primary shell's prompt, reading command lines from standard input until it ends or EXIT.
 // Gives the last program's return code.
 std::uint8_t run_shell_prompt(machine& m);

@@ -74,6 +74,41 @@ TEST_F(front_end, a_shell_started_by_load_sees_both_arenas_through_the_bridge) {
     test_support::expect_golden(run_shell.out, "app/golden/shell_under_load.txt");
 }
 
+// Programs that misbehave as a user's might: each ends with a clear line on stderr within the
+// budget, a later LAPMGR says why it could not run, and the image stays readable.
+TEST_F(front_end, misbehaving_programs_end_with_a_message_and_leave_a_readable_image) {
+    const std::string budget = "T1400_CPU_BUDGET=3000000 ";
+    const char* programs[] = {"LOOPCLI.COM", "LOOPSTI.COM", "AAM0.COM",    "LOWCHAIN.COM", "HICHAIN.COM",  "IRET21.COM",
+                              "JUNK21.COM",  "KEEP0.COM",   "KEEPALL.COM", "FREEDOS.COM",  "EXECDEEP.COM", "COLS0.COM"};
+    std::string report;
+    for (const std::string program : programs) {
+        SCOPED_TRACE(program);
+        write_fixture(program);
+        ASSERT_EQ(run(t1400_binary + " reset").exit_code, 0);
+        const int ran = run(budget + t1400_binary + " run C:" + program).exit_code;
+        report += program + ": exit " + std::to_string(ran) + "\n" + error_output();
+        const int map = run(budget + lapmgr + " MAP").exit_code;
+        report += "  then lapmgr MAP: exit " + std::to_string(map) + "\n" + error_output();
+        EXPECT_EQ(run(t1400_binary + " info").exit_code, 0) << error_output();
+    }
+    test_support::expect_golden(report, "app/golden/misbehaving_programs.txt");
+}
+
+// What a handler of garbage does, and where it runs out, depends on when the timer's ticks
+// come; that the machine's run stays bounded, and says why LAPMGR could not run, does not.
+TEST_F(front_end, a_wiped_vector_table_ends_each_command_within_its_budget_and_says_why_lapmgr_cannot_run) {
+    const std::string budget = "T1400_CPU_BUDGET=3000000 ";
+    write_fixture("WIPEIVT.COM");
+    ASSERT_EQ(run(t1400_binary + " reset").exit_code, 0);
+    EXPECT_NE(run(budget + t1400_binary + " run C:WIPEIVT.COM").exit_code, 0);
+    const int map = run(budget + lapmgr + " MAP").exit_code;
+    EXPECT_TRUE(map == 125 || map == 126) << map;
+    const std::string said = error_output();
+    EXPECT_NE(said.find("lapmgr: "), std::string::npos) << said;
+    EXPECT_TRUE(said.ends_with("; 't1400 reset' starts afresh\n")) << said;
+    EXPECT_EQ(run(t1400_binary + " info").exit_code, 0) << error_output();
+}
+
 TEST_F(front_end, a_command_line_too_long_for_dos_runs_nothing) {
     const command_result result = run(lapmgr + " LOAD " + std::string(130, 'x'));
     EXPECT_EQ(result.exit_code, 2);

@@ -144,6 +144,15 @@ void arena_release_owner(memory& mem, std::uint16_t owner) {
 
 arena_listing arena_blocks(const memory& mem) { return arena_blocks_from(mem, arena_head(mem)); }
 
+std::optional<segment_t> arena_damage(const memory& mem) {
+    const arena_listing chain = arena_blocks(mem);
+    if (chain.end != chain_end::last_block) return chain.stopped_at;
+    const mcb_info& last = chain.blocks.back();
+    const std::uint32_t end = std::uint32_t{last.segment} + last.size + 1;
+    if (end == conventional_ram_end || end == upper_ram_end) return std::nullopt;
+    return last.segment;
+}
+
 arena_listing arena_blocks_from(const memory& mem, segment_t first) {
     arena_listing listing;
     for (segment_t mcb = first;;) {

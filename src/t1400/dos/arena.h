@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "t1400/cpu_regs.h"
@@ -79,6 +80,10 @@ struct arena_listing {
     chain_end end = chain_end::last_block;
     segment_t stopped_at = 0;  // where it broke: a header not in `blocks`
 };
+
+// Where DOS's chain is damaged, if it is: a header that is neither 'M' nor 'Z', a size running
+// past FFFFh, or a last block that ends neither at 640K nor at the top of the upper 128K.
+std::optional<segment_t> arena_damage(const memory& mem);
 
 // The chain as it stands, read without changing anything: DOS's, or one from any first MCB.
 arena_listing arena_blocks(const memory& mem);

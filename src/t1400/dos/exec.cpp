@@ -245,6 +245,7 @@ void finish_start_registers(machine& m, loaded_image& image) {
 
 void run_child(machine& m, const loaded_image& image) {
     m.processes.push_back({image.psp, false, false, {}, stop_cause::none});
+    ++m.programs_started;
     set_in_dos(m, 0);  // exec leaves DOS by jumping to the child
     stop_cause stopped = stop_cause::none;
     if (const native_program* program = native_program_at(m, image.start.cs, image.start.ip)) {

@@ -58,7 +58,7 @@ shell_run run_primary_command(machine& m, const std::string& word, const std::st
     if (path->ends_with(".BAT")) {
         command::run_program_file(s, *path, word, tail, false);
         finish_batches(s);
-        result.started = true;
+        result.started = result.batch = true;
         result.code = s.errorlevel;
         return result;
     }

@@ -23,6 +23,7 @@ std::uint8_t run_primary_shell(machine& m);
 struct shell_run {
     bool found = false;       // a .COM, .EXE or .BAT file of that name
     bool started = false;     // DOS loaded it (a batch file: it ran)
+    bool batch = false;       // a .BAT file, which need start no program
     std::uint8_t code = 0;    // its return code; a batch file's: its last program's
     std::uint16_t error = 0;  // exec's DOS error when it did not start
 };
