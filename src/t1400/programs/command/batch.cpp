@@ -123,7 +123,9 @@ void command_pause(shell& s) {
 
 void command_goto(shell& s, const std::string& argument) {
     if (s.batches.empty()) return;
-    const std::string label = label_of(argument);
+    std::string target = trim(argument);
+    if (!target.empty() && target.front() == ':') target.erase(0, 1);  // "GOTO :END" names END
+    const std::string label = label_of(target);
     batch_file& batch = s.batches.back();
     std::uint32_t offset = 0;
     bool missing = false;

@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "IF NOT EXIST NOSUCH.TXT ECHO NOSUCH.TXT does not\r\n"
                        "SHIFT\r\n"
                        "ECHO after SHIFT: %0 %1 %2\r\n"
-                       "GOTO later\r\n"
+                       "GOTO :later\r\n"
                        "ECHO wrong: skipped by GOTO\r\n"
                        ":later\r\n"
                        "PAUSE\r\n"
