@@ -46,9 +46,13 @@ constexpr offset_t list_of_lists = 0x0026;
 constexpr offset_t first_mcb_word = list_of_lists - 2;
 // DOS's own variables, behind the list of lists in its data segment.
 constexpr offset_t dos_disk_device = 0x0060;       // the drives' device header, for INT 24h's BP:SI
+constexpr offset_t dos_drive_parameters = 0x0080;  // the drives' parameter blocks, 20h bytes each
+constexpr offset_t dos_machine_name = 0x00C0;      // 16 bytes: 5E01h's name, blank-padded
 constexpr offset_t dos_strategy = 0x0102;          // byte
 constexpr offset_t dos_verify_flag = 0x010B;       // byte
 constexpr offset_t dos_switch_character = 0x010C;  // byte: '/' unless a program set another (37h)
+constexpr offset_t dos_device_prefix = 0x010D;     // byte: 00h = device names need \DEV\ (37h)
+constexpr offset_t dos_machine_name_set = 0x010E;  // byte: 5E01h's CH; its NetBIOS number follows
 constexpr offset_t dos_character_buffer = 0x01F0;  // byte: a character on its way to a file
 constexpr offset_t dos_output_column = 0x01F1;     // byte: column of the cooked console output, for TAB
 // The swappable data area (5D06h): the state of the call in progress, laid out as in DOS 3.30,
@@ -82,6 +86,8 @@ constexpr offset_t open_file_directory_size = 0x40;
 // DOS entry points: vector n (20h-3Fh) points at 02A0:(4n), an IRET the host traps.
 constexpr segment_t dos_code_segment = 0x02A0;
 constexpr offset_t dos_stub(unsigned vector) { return static_cast<offset_t>(4 * vector); }
+// Behind the entry points: the country tables and the case map routine, guest code and data.
+constexpr offset_t dos_country_tables = 0x0100;
 
 // The primary shell's handlers of vectors 22h, 23h, 24h and 2Eh, inside its resident block.
 constexpr std::array<std::uint8_t, 4> shell_vectors = {0x22, 0x23, 0x24, 0x2E};

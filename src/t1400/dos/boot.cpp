@@ -6,6 +6,7 @@
 #include "t1400/bios/standby.h"
 #include "t1400/bios/video.h"
 #include "t1400/dos/arena.h"
+#include "t1400/dos/dos_tables.h"
 #include "t1400/dos/dos_vars.h"
 #include "t1400/dos/psp.h"
 #include "t1400/layout.h"
@@ -99,6 +100,7 @@ void build_dos_data(machine& m) {
     mem.write16(dos_data_segment, static_cast<offset_t>(dos_disk_device + 4), 0x0800);  // removable media
     mem.write8(dos_data_segment, static_cast<offset_t>(dos_disk_device + 10), 3);
     mem.write8(dos_data_segment, dos_switch_character, '/');
+    mem.write8(dos_data_segment, dos_device_prefix, 0xFF);  // CON works as well as \DEV\CON
     mem.write8(dos_data_segment, dos_critical_error_drive, 0xFF);
 
     set_current_psp(m, boot_shell_psp);
@@ -106,6 +108,8 @@ void build_dos_data(machine& m) {
     // The start-up file makes the user's own drive current.
     mem.write8(dos_data_segment, dos_current_drive, drive_by_number(m, drive_c) ? drive_c : drive_a);
     set_current_dta(m, boot_shell_psp, psp::tail);
+    build_drive_parameter_blocks(m);
+    build_country_tables(m);
 }
 
 void build_arena(machine& m) {

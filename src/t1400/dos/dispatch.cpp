@@ -16,10 +16,15 @@ dos_function_table build_table() {
     dos_function_table table{};
     install_memory_functions(table);
     install_system_functions(table);
+    install_date_time_functions(table);
     install_process_functions(table);
     install_console_functions(table);
     install_file_functions(table);
     install_dos_state_functions(table);
+    install_system_info_functions(table);
+    install_country_functions(table);
+    install_psp_functions(table);
+    install_device_functions(table);
     return table;
 }
 

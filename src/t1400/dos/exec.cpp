@@ -199,27 +199,10 @@ bool drive_is_valid(std::uint8_t drive_byte) { return drive_byte == 0 || drive_b
 // 23h and 24h, the parent's inheritable handles, the FCBs and tail of the parameter block.
 void build_psp(machine& m, const loaded_image& image, segment_t environment, linear_t block,
                far_address caller_return) {
-    const segment_t parent = current_psp(m);
     const segment_t psp = image.psp;
-    for (offset_t i = 0; i < psp::size; ++i) m.mem.write8(psp, i, m.mem.read8(parent, i));
-    write_fixed_psp_fields(m.mem, psp);
-    m.mem.write16(psp, psp::memory_top, static_cast<std::uint16_t>(psp + image.block_paragraphs));
-    const std::uint16_t call_size =
-        static_cast<std::uint16_t>(std::min<std::uint16_t>(image.block_paragraphs, 0x0FFF) - 0x10);
-    m.mem.write8(psp, psp::call5, 0x9A);
-    m.mem.write16(psp, psp::call5 + 1, static_cast<std::uint16_t>(call_size * 16));
-    m.mem.write16(psp, psp::call5 + 3, static_cast<std::uint16_t>(0x0C - call_size));
+    build_child_psp(m, psp, current_psp(m), image.block_paragraphs);
     m.mem.write16(psp, psp::saved_vectors, caller_return.offset);
     m.mem.write16(psp, psp::saved_vectors + 2, caller_return.segment);
-    for (offset_t i = 4; i < 12; ++i)
-        m.mem.write8(psp, static_cast<offset_t>(psp::saved_vectors + i),
-                     m.mem.read8(0, static_cast<offset_t>(saved_vectors_in_table + i)));
-    m.mem.write16(psp, psp::parent, parent);
-    for (std::uint16_t h = 0; h < jft_size; ++h) {
-        m.mem.write8(psp, static_cast<offset_t>(psp_jft + h), jft_unused);
-        const auto entry = entry_of_handle(m, parent, h);
-        if (entry && inherited(m, *entry)) set_handle(m, psp, h, *entry);
-    }
     m.mem.write16(psp, psp::environment, environment);
     const linear_t tail = far_pointer_at(m.mem, block + exec_block::tail);
     copy_fcb(m, far_pointer_at(m.mem, block + exec_block::fcb1), psp, psp::fcb1);

@@ -30,6 +30,13 @@ constexpr offset_t saved_vectors_in_table = 4 * 0x22;
 // size and address, no previous PSP, and the INT 21h / RETF entry at 50h.
 void write_fixed_psp_fields(memory& mem, segment_t psp);
 
+struct machine;
+
+// A child's PSP at `psp` for a block of `paragraphs`, as exec and 55h build it: the parent's
+// PSP copied, the fixed fields, the block's end and the CALL 5 sized to it, vectors 22h-24h as
+// the vector table holds them, the parent, and the parent's open handles (each counted once more).
+void build_child_psp(machine& m, segment_t psp, segment_t parent, std::uint16_t paragraphs);
+
 // An FCB as DOS leaves it when no file name was given: default drive, blank name and extension.
 void write_blank_fcb(memory& mem, segment_t segment, offset_t at);
 

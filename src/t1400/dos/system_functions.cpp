@@ -1,6 +1,4 @@
-// Vectors, version, PSP, date and time, list of lists.
-#include <chrono>
-
+// Vectors, version, PSP, verify flag, list of lists.
 #include "t1400/dos/dos_vars.h"
 #include "t1400/dos/functions.h"
 
@@ -29,23 +27,6 @@ void get_version(machine&, cpu_regs& r) {
 void set_psp(machine& m, cpu_regs& r) { set_current_psp(m, r.bx); }
 void get_psp(machine& m, cpu_regs& r) { r.bx = current_psp(m); }
 
-void get_date(machine& m, cpu_regs& r) {
-    const clock_reading now = read_machine_clock(m);
-    r.cx = static_cast<std::uint16_t>(static_cast<int>(now.date.year()));
-    r.set_dh(static_cast<std::uint8_t>(static_cast<unsigned>(now.date.month())));
-    r.set_dl(static_cast<std::uint8_t>(static_cast<unsigned>(now.date.day())));
-    r.set_al(static_cast<std::uint8_t>(now.weekday.c_encoding()));
-}
-
-void get_time(machine& m, cpu_regs& r) {
-    const std::chrono::hh_mm_ss time{read_machine_clock(m).time_of_day};
-    r.set_ch(static_cast<std::uint8_t>(time.hours().count()));
-    r.set_cl(static_cast<std::uint8_t>(time.minutes().count()));
-    r.set_dh(static_cast<std::uint8_t>(time.seconds().count()));
-    r.set_dl(0);
-    r.set_al(0);
-}
-
 void list_of_lists(machine&, cpu_regs& r) {
     r.es = layout::dos_data_segment;
     r.bx = layout::list_of_lists;
@@ -60,8 +41,6 @@ void set_verify(machine& m, cpu_regs& r) {
 
 void install_system_functions(dos_function_table& table) {
     table[0x25] = set_vector;
-    table[0x2A] = get_date;
-    table[0x2C] = get_time;
     table[0x2E] = set_verify;
     table[0x30] = get_version;
     table[0x35] = get_vector;
