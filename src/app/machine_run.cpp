@@ -17,10 +17,32 @@
 
 namespace app {
 
+namespace {
+
+// The default image's folder is made on first use; a path the user chose must lie in a folder
+// that exists, so a mistyped path does not grow a tree of folders.
+void check_image_folder(const t1400::machine_settings& settings) {
+    if (!settings.image_path_given) return;
+    const std::filesystem::path folder = std::filesystem::path(settings.image_path).parent_path();
+    std::error_code error;
+    if (folder.empty() || std::filesystem::is_directory(folder, error)) return;
+    throw t1400::settings_error("t1400: T1400_IMAGE=\"" + settings.image_path +
+                                "\" is in a folder that does not exist (" + folder.string() +
+                                "); create the folder, or choose another path");
+}
+
+std::unique_ptr<t1400::machine> machine_of_host_settings() {
+    auto m = std::make_unique<t1400::machine>();
+    m->settings = t1400::read_settings(t1400::host_environment(), std::filesystem::current_path().string());
+    check_image_folder(m->settings);
+    return m;
+}
+
+}  // namespace
+
 int with_machine(const char* program, bool fresh, const std::function<int(t1400::machine&)>& work) {
     try {
-        auto m = std::make_unique<t1400::machine>();
-        m->settings = t1400::read_settings(t1400::host_environment(), std::filesystem::current_path().string());
+        auto m = machine_of_host_settings();
         t1400::image_session image(m->settings.image_path, [&] {
             std::fprintf(stderr, "%s: waiting for another run of this machine to finish\n", program);
         });
@@ -36,6 +58,19 @@ int with_machine(const char* program, bool fresh, const std::function<int(t1400:
         const int result = work(*m);
         image.save(*m);
         return result;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return exit_status::host_error;
+    }
+}
+
+int with_saved_machine(const char* program, const std::function<int(const t1400::machine&)>& work) {
+    try {
+        auto m = machine_of_host_settings();
+        if (t1400::image_in_use(m->settings.image_path))
+            std::fprintf(stderr, "%s: another run holds this machine; showing its last saved image\n", program);
+        if (t1400::load_image(*m, m->settings.image_path) == t1400::image_found::absent) t1400::cold_boot(*m);
+        return work(*m);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return exit_status::host_error;

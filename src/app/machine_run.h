@@ -15,6 +15,11 @@ namespace app {
 // error (one line on stderr, prefixed with `program`).
 int with_machine(const char* program, bool fresh, const std::function<int(t1400::machine&)>& work);
 
+// For a view that only reads the machine: the last saved image (or a freshly booted machine
+// when there is none), read without waiting for a run that holds the lock, and never saved.
+// Says on stderr when another run holds the machine, as what it shows may be behind.
+int with_saved_machine(const char* program, const std::function<int(const t1400::machine&)>& work);
+
 // Runs `program_path` from the primary shell with `tail`: the exit status for how it ended
 // (exit_status.h), after a line on stderr, prefixed with `program`, when DOS could not start it.
 int run_dos_program(const char* program, t1400::machine& m, const std::string& program_path, const std::string& tail);

@@ -251,6 +251,13 @@ image_lock::image_lock(const std::string& image_path, const std::function<void()
 
 image_lock::~image_lock() { ::close(fd_); }
 
+bool image_in_use(const std::string& image_path) {
+    const file_descriptor lock(::open((image_path + ".lock").c_str(), O_RDONLY | O_CLOEXEC));
+    if (lock.get() < 0) return false;
+    if (::flock(lock.get(), LOCK_SH | LOCK_NB) == 0) return false;  // released when closed
+    return errno == EWOULDBLOCK;
+}
+
 image_session::image_session(const std::string& image_path, const std::function<void()>& on_wait)
     : path_(image_path), lock_(image_path, on_wait) {}
 

@@ -80,6 +80,10 @@ private:
     int fd_;
 };
 
+// Whether a run holds the image's lock now: a view that only reads the image need not wait,
+// since every save replaces the file whole.
+bool image_in_use(const std::string& image_path);
+
 // One run's use of the image: locked throughout, and saved only over a file it read as a
 // machine image, over nothing, or over what a deliberate fresh start decided to replace.
 class image_session {

@@ -155,6 +155,7 @@ environment_variables host_environment() {
 machine_settings read_settings(const environment_variables& environment, const std::string& current_directory) {
     machine_settings settings;
     settings.image_path = image_path(environment, current_directory);
+    settings.image_path_given = value_of(environment, "T1400_IMAGE").has_value();
     settings.drive_c = drive_c_folder(environment, current_directory);
     if (const auto standby = value_of(environment, "T1400_STANDBY")) settings.standby = standby_from(*standby);
     settings.upper_ram_file = upper_ram_file(environment, current_directory);

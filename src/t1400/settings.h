@@ -17,8 +17,9 @@ struct standby_behaviour {
 };
 
 struct machine_settings {
-    std::string image_path;  // the machine image file
-    std::string drive_c;     // host folder that is drive C:
+    std::string image_path;         // the machine image file
+    bool image_path_given = false;  // by T1400_IMAGE: its folder must exist, the default's is made
+    std::string drive_c;            // host folder that is drive C:
     standby_behaviour standby;
     std::string upper_ram_file;                        // empty: the upper 128K is all FFh at power-on
     bool trace_dos = false;                            // one line per DOS call on stderr

@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fixtures/fixture_programs.h"
 #include "support/golden.h"
+#include "t1400/image.h"
 
 namespace {
 
@@ -220,6 +222,85 @@ TEST_F(front_end, the_backlight_state_is_kept_between_runs) {
     EXPECT_NE(run(t1400_binary + " info").out.find("backlight: off"), std::string::npos);
     ASSERT_EQ(run(lapmgr + " blon").exit_code, 0);
     EXPECT_NE(run(t1400_binary + " info").out.find("backlight: on"), std::string::npos);
+}
+
+TEST_F(front_end, help_and_version_answer_on_stdout_without_the_machine) {
+    for (const std::string& command :
+         {lapmgr + " --help", lapmgr + " -h", lapmgr + " --version", t1400_binary + " --help", t1400_binary + " -h",
+          t1400_binary + " --version", t1400_binary + " help", t1400_binary + " help peek",
+          t1400_binary + " peek -h"}) {
+        const command_result result = run(command);
+        EXPECT_EQ(result.exit_code, 0) << command;
+        EXPECT_TRUE(result.out.starts_with("usage: ") || result.out.find(" 1.") != std::string::npos) << command;
+        EXPECT_EQ(error_output(), "") << command;
+    }
+    EXPECT_FALSE(std::filesystem::exists(image()));
+    EXPECT_FALSE(std::filesystem::exists(image() + ".lock"));
+    const command_result unknown = run(t1400_binary + " frobnicate");
+    EXPECT_EQ(unknown.exit_code, 2);
+    EXPECT_EQ(error_output(),
+              "t1400: there is no command \"frobnicate\"; 't1400 help' lists the commands and their words\n");
+}
+
+TEST_F(front_end, an_image_in_a_missing_folder_is_refused) {
+    const command_result result = run("T1400_IMAGE=" + folder_ + "/no/such/m.img " + lapmgr + " MAP");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(error_output(), "t1400: T1400_IMAGE=\"" + folder_ +
+                                  "/no/such/m.img\" is in a folder that does not exist (" + folder_ +
+                                  "/no/such); create the folder, or choose another path\n");
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/no"));
+}
+
+TEST_F(front_end, poke_then_peek_shows_the_bytes) {
+    ASSERT_EQ(run(t1400_binary + " poke 9000:FFFE 41 42 43").exit_code, 0);
+    EXPECT_EQ(run(t1400_binary + " peek 9000:FFFE 3").out,
+              "9000:FFFE  41 42 43                                         ABC\n");
+    EXPECT_EQ(run(t1400_binary + " peek 9000:0000 1").out.substr(0, 13), "9000:0000  43");
+    const command_result rom = run(t1400_binary + " poke FC00:0000 00");
+    EXPECT_EQ(rom.exit_code, 2);
+    EXPECT_EQ(error_output(), "t1400: FC00:0000 is the BIOS ROM, where a write changes nothing; nothing was written\n");
+    EXPECT_EQ(run(t1400_binary + " peek 9000 1").exit_code, 2);
+    EXPECT_EQ(run(t1400_binary + " poke 9000:0 100").exit_code, 2);
+}
+
+TEST_F(front_end, a_snapshot_brings_the_machine_back) {
+    ASSERT_EQ(run(lapmgr + " LOAD_AND_INIT 'A:\\SAMPLES\\CLOCK.COM'").exit_code, 0);
+    ASSERT_EQ(run(t1400_binary + " save with-clock").exit_code, 0);
+    const std::string saved =
+        run(t1400_binary + " peek 0000:0000 400").out + run(t1400_binary + " peek DC00:0 400").out;
+    ASSERT_EQ(run(lapmgr + " LOAD_AND_INIT 'A:\\SAMPLES\\KEEP27.COM'").exit_code, 0);
+    ASSERT_EQ(run(t1400_binary + " poke 9000:0 55").exit_code, 0);
+    const command_result listing = run(t1400_binary + " snapshots");
+    EXPECT_NE(listing.out.find("with-clock  "), std::string::npos) << listing.out;
+    EXPECT_TRUE(listing.out.ends_with("  resident: A:\\SAMPLES\\CLOCK.COM\n")) << listing.out;
+    ASSERT_EQ(run(t1400_binary + " restore with-clock").exit_code, 0);
+    EXPECT_EQ(run(t1400_binary + " peek 0000:0000 400").out + run(t1400_binary + " peek DC00:0 400").out, saved);
+    EXPECT_EQ(run(t1400_binary + " delete with-clock").exit_code, 0);
+    EXPECT_EQ(run(t1400_binary + " snapshots").out, "no snapshots ('t1400 save NAME' takes one)\n");
+    const command_result gone = run(t1400_binary + " restore with-clock");
+    EXPECT_EQ(gone.exit_code, 1);
+    EXPECT_EQ(error_output(), "t1400: there is no snapshot \"with-clock\"; 't1400 snapshots' lists them\n");
+    for (const std::string& name :
+         std::vector<std::string>{"../x", "a/b", "..", ".hidden", "-f", "''", std::string(65, 'n')}) {
+        EXPECT_EQ(run(t1400_binary + " save " + name).exit_code, 2) << name;
+        EXPECT_NE(error_output().find("cannot name a snapshot"), std::string::npos) << name;
+    }
+    EXPECT_EQ(std::filesystem::directory_iterator(folder_ + "/machine.snapshots"),
+              std::filesystem::directory_iterator());
+}
+
+TEST_F(front_end, views_read_the_saved_image_while_a_run_holds_the_machine) {
+    ASSERT_EQ(run(lapmgr + " BLOFF").exit_code, 0);
+    const t1400::image_lock held(image());
+    const command_result info = run(t1400_binary + " info");
+    EXPECT_EQ(info.exit_code, 0);
+    EXPECT_NE(info.out.find("backlight: off"), std::string::npos);
+    EXPECT_EQ(error_output(), "t1400: another run holds this machine; showing its last saved image\n");
+    for (const char* view : {" blocks", " vectors 21", " peek 0:0", " screen", " snapshots"}) {
+        EXPECT_EQ(run(t1400_binary + view).exit_code, 0) << view;
+        EXPECT_EQ(error_output(), "t1400: another run holds this machine; showing its last saved image\n") << view;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,288 @@
+#include "app/t1400_commands.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+#include "app/arguments.h"
+#include "app/conventions.h"
+#include "app/exit_status.h"
+#include "app/host_arguments.h"
+#include "app/machine_run.h"
+#include "t1400/bios/video.h"
+#include "t1400/image.h"
+#include "t1400/machine.h"
+#include "t1400/session.h"
+#include "t1400/views/memory_views.h"
+#include "t1400/views/snapshots.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* program = "t1400";
+constexpr std::size_t any_number = std::numeric_limits<std::size_t>::max();
+constexpr std::uint32_t default_peek_length = 128;
+
+int wrong_words(const std::string& what) {
+    std::fprintf(stderr, "t1400: %s; 't1400 help' lists the commands and their words\n", what.c_str());
+    return exit_status::command_line;
+}
+
+int show(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    return 0;
+}
+
+int reset(const std::vector<std::string>&) {
+    return with_machine(program, true, [](t1400::machine&) { return 0; });
+}
+
+int info(const std::vector<std::string>&) {
+    return with_saved_machine(program, [](const t1400::machine& m) {
+        std::fputs(t1400::describe_settings(m.settings).c_str(), stdout);
+        std::printf("backlight: %s (port FAh = %02Xh)\n", (m.backlight_port & 0x08) ? "on" : "off", m.backlight_port);
+        std::printf("clock: %+lld s from the host's\n", static_cast<long long>(m.clock_offset_seconds));
+        return 0;
+    });
+}
+
+int blocks(const std::vector<std::string>&) {
+    return with_saved_machine(program, [](const t1400::machine& m) { return show(t1400::blocks_text(m.mem)); });
+}
+
+int screen(const std::vector<std::string>&) {
+    return with_saved_machine(program, [](const t1400::machine& m) { return show(t1400::screen_text_utf8(m)); });
+}
+
+int prompt(const std::vector<std::string>&) {
+    return with_machine(program, false, [](t1400::machine& m) { return int{t1400::run_shell_prompt(m)}; });
+}
+
+int run(const std::vector<std::string>& typed) {
+    const auto words = dos_words(program, typed);
+    if (!words) return exit_status::command_line;
+    const auto tail = t1400::build_command_tail(std::vector<std::string>(words->begin() + 1, words->end()));
+    if (!tail) {
+        std::fprintf(stderr, "t1400: the command line is too long for DOS (at most 126 characters)\n");
+        return exit_status::command_line;
+    }
+    return with_machine(program, false,
+                        [&](t1400::machine& m) { return run_shell_command(program, m, words->front(), *tail); });
+}
+
+int peek(const std::vector<std::string>& words) {
+    const auto address = address_from(words[0]);
+    if (!address) return wrong_words("\"" + words[0] + "\" is no address; write SEGMENT:OFFSET in hex, like B800:0000");
+    const auto length = words.size() > 1 ? hex_number(words[1], 0x10000) : default_peek_length;
+    if (!length || *length == 0)
+        return wrong_words("\"" + words[1] + "\" is no length; write 1 to 10000 in hex, like 80 or 100h");
+    return with_saved_machine(program, [&](const t1400::machine& m) {
+        return show(t1400::peek_text(m.mem, address->segment, address->offset, *length));
+    });
+}
+
+int poke(const std::vector<std::string>& words) {
+    const auto address = address_from(words[0]);
+    if (!address) return wrong_words("\"" + words[0] + "\" is no address; write SEGMENT:OFFSET in hex, like B800:0000");
+    std::vector<std::uint8_t> bytes;
+    for (auto word = words.begin() + 1; word != words.end(); ++word) {
+        const auto byte = hex_number(*word, 0xFF);
+        if (!byte) return wrong_words("\"" + *word + "\" is no byte; write each byte in hex, 00 to FF");
+        bytes.push_back(static_cast<std::uint8_t>(*byte));
+    }
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto offset = static_cast<std::uint16_t>(address->offset + i);
+        const t1400::region place = t1400::region_of(t1400::to_linear(address->segment, offset));
+        if (place == t1400::region::rom || place == t1400::region::none) {
+            std::fprintf(stderr, "t1400: %04X:%04X is %s, where a write changes nothing; nothing was written\n",
+                         address->segment, offset, place == t1400::region::rom ? "the BIOS ROM" : "no memory");
+            return exit_status::command_line;
+        }
+    }
+    return with_machine(program, false, [&](t1400::machine& m) {
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            m.mem.write8(address->segment, static_cast<std::uint16_t>(address->offset + i), bytes[i]);
+        return 0;
+    });
+}
+
+int vectors(const std::vector<std::string>& words) {
+    const auto first = words.empty() ? 0x00 : hex_number(words[0], 0xFF);
+    const auto last = words.size() > 1 ? hex_number(words[1], 0xFF) : words.empty() ? 0xFF : first;
+    if (!first || !last || *last < *first)
+        return wrong_words("vectors are numbered 00 to FF in hex, the first no higher than the last");
+    return with_saved_machine(program, [&](const t1400::machine& m) {
+        return show(t1400::vectors_text(m.mem, static_cast<std::uint8_t>(*first), static_cast<std::uint8_t>(*last)));
+    });
+}
+
+int check_snapshot_name(const std::string& name) {
+    if (t1400::valid_snapshot_name(name)) return 0;
+    return wrong_words("\"" + name +
+                       "\" cannot name a snapshot; use up to 64 letters, digits, '.', '_' or '-', starting with a "
+                       "letter or digit");
+}
+
+int missing_snapshot(const std::string& name) {
+    std::fprintf(stderr, "t1400: there is no snapshot \"%s\"; 't1400 snapshots' lists them\n", name.c_str());
+    return exit_status::host_error;
+}
+
+int save(const std::vector<std::string>& words) {
+    const std::string& name = words[0];
+    if (const int status = check_snapshot_name(name)) return status;
+    return with_machine(program, false, [&](t1400::machine& m) {
+        const std::string folder = t1400::snapshot_folder(m.settings.image_path);
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            throw t1400::image_error(t1400::image_problem::io_failure, "t1400: cannot create the snapshot folder " +
+                                                                           folder + ": " + std::strerror(errno));
+        t1400::save_image(m, t1400::snapshot_path(m.settings.image_path, name));
+        return 0;
+    });
+}
+
+int restore(const std::vector<std::string>& words) {
+    const std::string& name = words[0];
+    if (const int status = check_snapshot_name(name)) return status;
+    return with_machine(program, false, [&](t1400::machine& m) {
+        const std::string path = t1400::snapshot_path(m.settings.image_path, name);
+        if (t1400::load_image(m, path) == t1400::image_found::absent) return missing_snapshot(name);
+        return 0;
+    });
+}
+
+int snapshots(const std::vector<std::string>&) {
+    return with_saved_machine(
+        program, [](const t1400::machine& m) { return show(t1400::snapshots_text(m.settings.image_path)); });
+}
+
+int delete_snapshot(const std::vector<std::string>& words) {
+    const std::string& name = words[0];
+    if (const int status = check_snapshot_name(name)) return status;
+    return with_machine(program, false, [&](t1400::machine& m) {
+        const std::string path = t1400::snapshot_path(m.settings.image_path, name);
+        if (::unlink(path.c_str()) == 0) return 0;
+        if (errno == ENOENT) return missing_snapshot(name);
+        throw t1400::image_error(t1400::image_problem::io_failure,
+                                 "t1400: cannot delete snapshot " + path + ": " + std::strerror(errno));
+    });
+}
+
+}  // namespace
+
+const std::vector<t1400_command>& t1400_commands() {
+    static const std::vector<t1400_command> commands = {
+        {"reset", "", "cold-boot the laptop (its memory starts afresh)",
+         "The next run finds the laptop as it is after power-on: DOS booted, the upper 128K as the\n"
+         "power-on setting leaves it. Snapshots are kept.\n",
+         0, 0, reset},
+        {"info", "", "the machine's settings, where its image is, backlight and clock",
+         "Each setting with the environment variable that sets it, whether the image exists, the\n"
+         "backlight's port FAh and the clock's offset from the host's.\n",
+         0, 0, info},
+        {"blocks", "", "the memory control blocks of DOS's arena and the upper 128K, and their owners",
+         "One line per block: its MCB's segment, type, owner and size in paragraphs (hex), and the\n"
+         "owner's name (its program's path, DOS, free). A damaged chain ends with a line saying where\n"
+         "and how it breaks.\n",
+         0, 0, blocks},
+        {"vectors", "[FIRST [LAST]]", "interrupt vectors and the block and owner that hold their handlers",
+         "FIRST and LAST are vector numbers in hex (00 to FF); one number shows that vector alone,\n"
+         "none shows them all. Each handler is placed by walking the chains as DOS does.\n",
+         0, 2, vectors},
+        {"peek", "SEG:OFF [LENGTH]", "memory in hex and code page 437, 16 bytes a row",
+         "SEG:OFF and LENGTH are hex (LENGTH 1 to 10000, 80 when not given); the offset wraps\n"
+         "inside the segment, as an 8088's does. Example: t1400 peek DC00:0000 20\n",
+         1, 2, peek},
+        {"poke", "SEG:OFF BYTE...", "write bytes (hex) into the laptop's memory",
+         "The bytes go to SEG:OFF and on, the offset wrapping inside the segment. Writes into the\n"
+         "BIOS ROM or where no memory is are refused, since they would change nothing.\n"
+         "Example: t1400 poke B800:0000 41 1E\n",
+         2, any_number, poke},
+        {"save", "NAME", "keep a named snapshot of the whole machine beside its image",
+         "NAME: up to 64 letters, digits, '.', '_' or '-', starting with a letter or digit. A\n"
+         "snapshot of that name is replaced. Written as the image is: whole, or not at all.\n",
+         1, 1, save},
+        {"restore", "NAME", "put the machine back as snapshot NAME holds it",
+         "The machine's memory and the state kept beside it become the snapshot's; the snapshot\n"
+         "stays.\n",
+         1, 1, restore},
+        {"snapshots", "", "the snapshots: name, when taken, what is resident in each", "", 0, 0, snapshots},
+        {"delete", "NAME", "delete snapshot NAME", "", 1, 1, delete_snapshot},
+        {"screen", "", "the text on the laptop's screen", "", 0, 0, screen},
+        {"prompt", "", "the DOS prompt (command lines from standard input; EXIT ends it)", "", 0, 0, prompt},
+        {"run", "PROGRAM [ARGS]", "run a program or batch file as the prompt finds it",
+         "The program is found as the DOS prompt finds a command: .COM, .EXE, then .BAT, in the\n"
+         "current directory, then along PATH. Exits with its return code (see the README's table).\n"
+         "Example: t1400 run A:\\SAMPLES\\ECHOTAIL.COM one two\n",
+         1, any_number, run},
+    };
+    return commands;
+}
+
+namespace {
+
+const t1400_command* command_named(std::string_view name) {
+    const auto& commands = t1400_commands();
+    const auto found =
+        std::find_if(commands.begin(), commands.end(), [&](const t1400_command& c) { return c.name == name; });
+    return found == commands.end() ? nullptr : &*found;
+}
+
+std::string usage_line(const t1400_command& command) {
+    std::string line = "t1400 " + std::string(command.name);
+    if (!command.arguments.empty()) line += " " + std::string(command.arguments);
+    return line;
+}
+
+std::string usage() {
+    std::string text = "usage: t1400 COMMAND [WORDS]\n";
+    for (const t1400_command& command : t1400_commands()) {
+        std::string left = "  " + std::string(command.name) + " " + std::string(command.arguments);
+        left.resize(std::max<std::size_t>(left.size() + 1, 28), ' ');
+        text += left + std::string(command.summary) + "\n";
+    }
+    text +=
+        "  help [COMMAND]            this list, or one command's words\n"
+        "Views (info, blocks, vectors, peek, screen, snapshots) read the last saved image and do not\n"
+        "wait for a run that holds the machine. Settings: see 'man t1400' or the README.\n";
+    return text;
+}
+
+int help(const std::vector<std::string>& words) {
+    if (words.empty()) return show(usage());
+    const t1400_command* command = command_named(words[0]);
+    if (!command) return wrong_words("there is no command \"" + words[0] + "\"");
+    return show("usage: " + usage_line(*command) + "\n" + std::string(command->summary) + "\n" +
+                std::string(command->details));
+}
+
+}  // namespace
+
+int run_t1400(const std::vector<std::string>& words) {
+    if (words.empty()) return help({});
+    const std::string& name = words.front();
+    const std::vector<std::string> rest(words.begin() + 1, words.end());
+    if (asks_for_help(name)) return help({});
+    if (asks_for_version(name)) {
+        print_version(program);
+        return 0;
+    }
+    if (name == "help" && rest.size() <= 1) return help(rest);
+    const t1400_command* command = command_named(name);
+    if (!command) return wrong_words("there is no command \"" + name + "\"");
+    if (rest.size() == 1 && asks_for_help(rest[0])) return help({name});
+    if (rest.size() < command->fewest_words || rest.size() > command->most_words) {
+        std::fprintf(stderr, "usage: %s\n", usage_line(*command).c_str());
+        return exit_status::command_line;
+    }
+    return command->run(rest);
+}
+
+}  // namespace app

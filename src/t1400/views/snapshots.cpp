@@ -1,0 +1,111 @@
+#include "t1400/views/snapshots.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "t1400/dos/arena.h"
+#include "t1400/dos/owner_name.h"
+#include "t1400/dos/psp.h"
+#include "t1400/image.h"
+#include "t1400/machine.h"
+
+namespace t1400 {
+
+namespace {
+
+constexpr std::size_t longest_name = 64;
+constexpr std::string_view snapshot_extension = ".img";
+
+bool name_character(char ch) {
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '.' || ch == '_' ||
+           ch == '-';
+}
+
+std::string modification_time(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return "?";
+    std::tm local{};
+    ::localtime_r(&status.st_mtime, &local);
+    std::array<char, 32> text{};
+    return std::string(text.data(), std::strftime(text.data(), text.size(), "%Y-%m-%d %H:%M:%S", &local));
+}
+
+void add_residents(const memory& mem, const arena_listing& listing, std::vector<std::string>& programs) {
+    for (const mcb_info& block : listing.blocks) {
+        const bool program_block = block.owner == block.segment + 1 && block.owner != owner_dos;
+        if (!program_block || mem.read16(block.owner, psp::parent) == block.owner) continue;
+        programs.push_back(owner_name(mem, block.owner));
+    }
+}
+
+std::string residents_line(const std::string& path) {
+    auto m = std::make_unique<machine>();
+    try {
+        load_image(*m, path);
+    } catch (const image_error& error) {
+        return std::string("cannot be read: ") + error.what();
+    }
+    const std::vector<std::string> programs = resident_programs(*m);
+    if (programs.empty()) return "nothing resident";
+    std::string line = "resident:";
+    for (const std::string& program : programs) line += " " + program;
+    return line;
+}
+
+}  // namespace
+
+bool valid_snapshot_name(const std::string& name) {
+    if (name.empty() || name.size() > longest_name || name.front() == '.' || name.front() == '-') return false;
+    return std::all_of(name.begin(), name.end(), name_character);
+}
+
+std::string snapshot_folder(const std::string& image_path) {
+    return std::filesystem::path(image_path).replace_extension(".snapshots").string();
+}
+
+std::string snapshot_path(const std::string& image_path, const std::string& name) {
+    return snapshot_folder(image_path) + "/" + name + std::string(snapshot_extension);
+}
+
+std::vector<std::string> snapshot_names(const std::string& image_path) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(snapshot_folder(image_path), error)) {
+        const std::filesystem::path file = entry.path().filename();
+        if (file.extension() == snapshot_extension && valid_snapshot_name(file.stem().string()))
+            names.push_back(file.stem().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string snapshots_text(const std::string& image_path) {
+    const std::vector<std::string> names = snapshot_names(image_path);
+    if (names.empty()) return "no snapshots ('t1400 save NAME' takes one)\n";
+    std::string text;
+    for (const std::string& name : names) {
+        const std::string path = snapshot_path(image_path, name);
+        text += name + "  " + modification_time(path) + "  " + residents_line(path) + "\n";
+    }
+    return text;
+}
+
+std::vector<std::string> resident_programs(const machine& m) {
+    std::vector<std::string> programs;
+    const arena_listing dos_chain = arena_blocks(m.mem);
+    add_residents(m.mem, dos_chain, programs);
+    const std::uint8_t upper_type = m.mem.read8(upper_ram_segment, mcb_type_offset);
+    const bool upper_apart = std::none_of(dos_chain.blocks.begin(), dos_chain.blocks.end(),
+                                          [](const mcb_info& block) { return block.segment == upper_ram_segment; });
+    if (upper_apart && (upper_type == mcb_more || upper_type == mcb_last))
+        add_residents(m.mem, arena_blocks_from(m.mem, upper_ram_segment), programs);
+    return programs;
+}
+
+}  // namespace t1400
