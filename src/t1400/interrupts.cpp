@@ -64,7 +64,10 @@ void serve_dos_misc(machine& m, std::uint8_t vector, cpu_regs& r) {
             video_tty_output(m, r.al());
             return;
         case 0x2F:
-            return;  // multiplex: nothing installed answers
+            // The multiplex chain's end: DOS answers its own installation check; for every other
+            // number an installation check (AL = 00h) comes back as it went, "not installed".
+            if (r.ax == 0x1200) r.set_al(0xFF);
+            return;
         default:
             return;
     }

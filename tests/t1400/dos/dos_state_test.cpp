@@ -233,3 +233,18 @@ INSTANTIATE_TEST_SUITE_P(critical_error, shell_prompt, testing::ValuesIn(prompt_
                          [](const testing::TestParamInfo<prompt_case>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// INT 2Fh with nobody hooked: DOS's own check says installed, every other number's check comes
+// back "not installed" (AL = 00h), and other subfunctions come back as they went.
+TEST(multiplex, DosAnswersForItselfAndNobodyElse) {
+    booted_machine m;
+    const std::pair<std::uint16_t, std::uint16_t> answers[] = {
+        {0x1200, 0x12FF}, {0x0100, 0x0100}, {0x0600, 0x0600}, {0x1000, 0x1000}, {0x1100, 0x1100},
+        {0x1400, 0x1400}, {0xB700, 0xB700}, {0xC000, 0xC000}, {0x4A01, 0x4A01},
+    };
+    for (const auto& [in, out] : answers) {
+        cpu_regs r = host_call(in);
+        t1400::raise_interrupt(*m, 0x2F, r);
+        EXPECT_EQ(r.ax, out) << std::hex << in;
+    }
+}
