@@ -102,6 +102,9 @@ void serve_entry_point(machine& m, std::uint8_t vector, cpu_regs& regs) {
         case 0x08:
             bios_timer_tick(m, regs);
             return;
+        case 0x09:
+            bios_int09(m, regs);
+            return;
         case 0x10:
             bios_int10(m, regs);
             return;
@@ -110,6 +113,9 @@ void serve_entry_point(machine& m, std::uint8_t vector, cpu_regs& regs) {
             return;
         case 0x1A:
             bios_int1a(m, regs);
+            return;
+        case 0x1B:
+            bios_ctrl_break(m);
             return;
         case 0x20:
             dos_int20(m, regs);

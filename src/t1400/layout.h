@@ -13,6 +13,7 @@ constexpr offset_t bda_equipment = 0x10;             // word: what INT 11h gives
 constexpr offset_t bda_memory_kb = 0x13;             // word
 constexpr offset_t bda_shift_flags = 0x17;           // byte
 constexpr offset_t bda_shift_flags_extended = 0x18;  // byte
+constexpr offset_t bda_alt_keypad = 0x19;            // byte: the code typed with Alt on the keypad so far
 constexpr offset_t bda_key_buffer_head = 0x1A;       // word: the next key to take, as an offset here
 constexpr offset_t bda_key_buffer_tail = 0x1C;       // word: where the next key goes
 constexpr offset_t bda_key_buffer_start = 0x80;      // word: the buffer's bounds
@@ -29,9 +30,11 @@ constexpr offset_t bda_active_page = 0x62;       // byte
 constexpr offset_t bda_crtc_port = 0x63;         // word
 constexpr offset_t bda_timer_ticks = 0x6C;       // dword
 constexpr offset_t bda_midnight_flag = 0x70;     // byte: the tick count passed midnight
-constexpr offset_t bda_rows_minus_one = 0x84;    // byte
-constexpr offset_t bda_standby_source = 0xC1;    // 3 bytes the BIOS keeps
-constexpr offset_t bda_standby_request = 0xC4;   // 3 bytes: equal to the source = request Standby
+constexpr offset_t bda_break_flag = 0x71;        // byte: bit 7 set by Ctrl-Break
+constexpr std::uint8_t bda_break_seen = 0x80;
+constexpr offset_t bda_rows_minus_one = 0x84;   // byte
+constexpr offset_t bda_standby_source = 0xC1;   // 3 bytes the BIOS keeps
+constexpr offset_t bda_standby_request = 0xC4;  // 3 bytes: equal to the source = request Standby
 
 constexpr segment_t video_segment = video_ram_segment;  // the text pages the BIOS writes
 

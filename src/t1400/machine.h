@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "t1400/bios/hardware_interrupts.h"
 #include "t1400/cpu_regs.h"
 #include "t1400/dos/handles.h"
 #include "t1400/dos/process.h"
@@ -76,6 +77,7 @@ struct machine {
     std::int64_t clock_offset_seconds = 0;  // machine clock = host clock + offset
     std::shared_ptr<time_source> clock_source = host_time_source();
     unsigned standby_requests_seen = 0;
+    interrupt_requests irq;  // the timer's and the keyboard's, not yet taken
 
     std::vector<refused_call> refused_calls;
     std::vector<host_file_slot> host_files;  // behind the system file table's entries, by number

@@ -4,10 +4,10 @@
 // console takes 0 as the end of its input.
 #include "t1400/bios/keyboard.h"
 
-#include <chrono>
 #include <optional>
 
-#include "t1400/bios/timer.h"
+#include "t1400/bios/hardware_interrupts.h"
+#include "t1400/bios/scan_codes.h"
 #include "t1400/cpu/cpu.h"
 #include "t1400/layout.h"
 #include "t1400/machine.h"
@@ -97,32 +97,6 @@ std::optional<std::uint16_t> key_from_host_byte(std::uint8_t byte, bool from_ter
     }
 }
 
-enum class host_input { key_stored, nothing_yet, ended };
-
-host_input fetch_host_input(machine& m, int timeout_ms) {
-    if (!m.host.read_key) return host_input::ended;
-    const host_key key = m.host.read_key(timeout_ms);
-    switch (key.what) {
-        case host_key::kind::key:
-            store_key(m, key.bios_key);
-            return host_input::key_stored;
-        case host_key::kind::ctrl_break:
-            store_key(m, control_c_key);
-            return host_input::key_stored;
-        case host_key::kind::end_of_input:
-            return host_input::ended;
-        case host_key::kind::timeout:
-            return host_input::nothing_yet;
-    }
-    return host_input::nothing_yet;
-}
-
-int milliseconds_to_next_tick(machine& m) {
-    const auto now = machine_steady_time(m);
-    const auto wait = next_tick_time(machine_timer(m), now) - now;
-    return wait.count() <= 0 ? 0 : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
-}
-
 // Ctrl-C from the host while the BIOS waits: the running program stops as soon as this call
 // returns; with none running, the waiting host code gets the key Ctrl-C.
 bool interrupted_wait(machine& m, cpu_regs& r) {
@@ -136,24 +110,28 @@ bool interrupted_wait(machine& m, cpu_regs& r) {
     return true;
 }
 
+bool input_over(const machine& m) { return m.irq.input_ended && m.irq.scan_codes.empty(); }
+
+// The BIOS waits with interrupts on: the keyboard's and the timer's interrupts come in.
+void let_interrupts_in(machine& m, const cpu_regs& r, bool wait) {
+    sample_hardware(m, wait);
+    raise_interrupt_requests(m, r);
+}
+
 // 00h, 10h: waits for a key, with the timer ticking meanwhile.
 void read_key(machine& m, cpu_regs& r) {
+    m.irq.input_ended = false;  // the host is asked afresh
     for (;;) {
         if (const auto key = take_key(m)) {
             r.ax = *key;
             return;
         }
-        if (interrupted_wait(m, r)) return;
-        switch (fetch_host_input(m, milliseconds_to_next_tick(m))) {
-            case host_input::key_stored:
-                break;
-            case host_input::ended:
-                r.ax = end_of_input_key;
-                return;
-            case host_input::nothing_yet:
-                raise_due_tick(m, r);
-                break;
+        if (input_over(m) || (!m.host.read_key && m.irq.scan_codes.empty())) {
+            r.ax = end_of_input_key;
+            return;
         }
+        if (interrupted_wait(m, r)) return;
+        let_interrupts_in(m, r, true);
     }
 }
 
@@ -161,19 +139,70 @@ void read_key(machine& m, cpu_regs& r) {
 void key_available(machine& m, cpu_regs& r) {
     auto key = peek_key(m);
     if (!key) {
-        switch (fetch_host_input(m, 0)) {
-            case host_input::key_stored:
-                key = peek_key(m);
-                break;
-            case host_input::ended:
-                key = end_of_input_key;
-                break;
-            case host_input::nothing_yet:
-                break;
-        }
+        let_interrupts_in(m, r, false);
+        key = peek_key(m);
+        if (!key && input_over(m)) key = end_of_input_key;
     }
     if (key) r.ax = *key;
     r.set_zero(!key);
+}
+
+std::uint8_t shift_flags(const machine& m) { return m.mem.read8(layout::bios_data_segment, bda_shift_flags); }
+void set_shift_flags(machine& m, std::uint8_t flags) {
+    m.mem.write8(layout::bios_data_segment, bda_shift_flags, flags);
+}
+
+// A shift key's make or break code: its state follows, and a lock key's make toggles its lock.
+bool follow_shift_key(machine& m, std::uint8_t code) {
+    const bool released = (code & scan_code::released) != 0;
+    const auto make = static_cast<std::uint8_t>(code & ~scan_code::released);
+    std::uint8_t flags = shift_flags(m);
+    auto hold = [&](std::uint8_t flag) { flags = released ? flags & ~flag : flags | flag; };
+    auto toggle = [&](std::uint8_t flag) {
+        if (!released) flags ^= flag;
+    };
+    switch (make) {
+        case scan_code::left_shift:
+            hold(shift_flag::left_shift);
+            break;
+        case scan_code::right_shift:
+            hold(shift_flag::right_shift);
+            break;
+        case scan_code::ctrl:
+            hold(shift_flag::ctrl);
+            break;
+        case scan_code::alt:
+            hold(shift_flag::alt);
+            if (released) {
+                // The character typed as a decimal code on the keypad while Alt was down.
+                const std::uint8_t typed = m.mem.read8(layout::bios_data_segment, bda_alt_keypad);
+                m.mem.write8(layout::bios_data_segment, bda_alt_keypad, 0);
+                if (typed != 0) store_key(m, typed);
+            }
+            break;
+        case scan_code::caps_lock:
+            toggle(shift_flag::caps_lock);
+            break;
+        case scan_code::num_lock:
+            toggle(shift_flag::num_lock);
+            break;
+        case scan_code::scroll_lock:
+            if (flags & shift_flag::ctrl) return false;  // Ctrl-Break
+            toggle(shift_flag::scroll_lock);
+            break;
+        default:
+            return false;
+    }
+    set_shift_flags(m, static_cast<std::uint8_t>(flags));
+    return true;
+}
+
+// Ctrl-Break: the buffer emptied, INT 1Bh raised, and key 0000h stored.
+void ctrl_break(machine& m, const cpu_regs& regs) {
+    set_bda_word(m, bda_key_buffer_head, bda_word(m, bda_key_buffer_tail));
+    cpu_regs break_call = regs;
+    raise_interrupt(m, 0x1B, break_call);
+    store_key(m, 0x0000);
 }
 
 }  // namespace
@@ -189,6 +218,36 @@ std::function<host_key(int timeout_ms)> keys_from_bytes(std::function<int(int ti
                 return host_key{host_key::kind::key, *key};
         }
     };
+}
+
+bool key_buffer_has_room(const machine& m) {
+    const key_buffer buffer = buffer_bounds(m);
+    const offset_t tail = bda_word(m, bda_key_buffer_tail);
+    return !inside(buffer, tail) || next_slot(buffer, tail) != bda_word(m, bda_key_buffer_head);
+}
+
+void bios_int09(machine& m, cpu_regs& regs) {
+    const std::uint8_t code = m.irq.keyboard_data;  // IN AL,60h
+    if (follow_shift_key(m, code) || (code & scan_code::released) != 0) return;
+    const std::uint8_t flags = shift_flags(m);
+    if (code == scan_code::scroll_lock) return ctrl_break(m, regs);
+    if (flags & shift_flag::alt) {
+        if (const auto digit = keypad_digit(code)) {
+            const std::uint8_t typed = m.mem.read8(layout::bios_data_segment, bda_alt_keypad);
+            m.mem.write8(layout::bios_data_segment, bda_alt_keypad, static_cast<std::uint8_t>(typed * 10 + *digit));
+            return;
+        }
+    }
+    const auto key = key_for_scan_code(code, flags);
+    if (!key) return;
+    if (code == scan_code::insert && (*key & 0xFF) == 0)
+        set_shift_flags(m, static_cast<std::uint8_t>(flags ^ shift_flag::insert));
+    store_key(m, *key);  // a full buffer drops the key, as the BIOS does (it beeps)
+}
+
+void bios_ctrl_break(machine& m) {
+    const std::uint8_t flag = m.mem.read8(layout::bios_data_segment, bda_break_flag);
+    m.mem.write8(layout::bios_data_segment, bda_break_flag, flag | bda_break_seen);
 }
 
 void bios_int16(machine& m, cpu_regs& regs) {

@@ -23,14 +23,6 @@ bool take_due_tick(timer_schedule& timer, std::chrono::steady_clock::time_point 
     return true;
 }
 
-void raise_due_tick(machine& m, const cpu_regs& waiting) {
-    if (!take_due_tick(machine_timer(m), machine_steady_time(m))) return;
-    // A hardware interrupt: what the handler does to the registers stays inside it.
-    cpu_regs interrupted = waiting;
-    interrupted.flags |= cpu_regs::interrupt;  // the BIOS waits with interrupts on
-    raise_interrupt(m, 0x08, interrupted);
-}
-
 void bios_timer_tick(machine& m, cpu_regs& regs) {
     const linear_t count_at = to_linear(layout::bios_data_segment, layout::bda_timer_ticks);
     std::uint32_t ticks = m.mem.read16(count_at) | (std::uint32_t{m.mem.read16(count_at + 2)} << 16);

@@ -1,6 +1,6 @@
 // The laptop's timer (8253 channel 0): INT 08h at 18.2 Hz, and the BIOS's INT 08h handler.
-// The machine raises the tick while the emulated CPU runs with interrupts on, while it halts
-// with interrupts on, and while the BIOS waits for a key; the machine's steady time paces it.
+// The tick is raised as IRQ 0 (hardware_interrupts.h) whenever the machine runs or waits; the
+// machine's steady time paces it.
 #pragma once
 
 #include <chrono>
@@ -26,10 +26,6 @@ std::chrono::steady_clock::time_point next_tick_time(timer_schedule& timer, std:
 // Takes the tick due at `now`, if any, and schedules the next one. Ticks missed while the
 // machine did not run are dropped rather than delivered in a burst.
 bool take_due_tick(timer_schedule& timer, std::chrono::steady_clock::time_point now);
-
-// From host code waiting for something (the BIOS waiting for a key): INT 08h through the
-// vector table if a tick is due. The handler runs on the waiting code's stack.
-void raise_due_tick(machine& m, const cpu_regs& waiting);
 
 // The BIOS's INT 08h handler: counts the tick at 0040:006C (midnight flag at 0040:0070), then
 // raises INT 1Ch.

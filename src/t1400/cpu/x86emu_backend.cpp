@@ -63,6 +63,7 @@ struct run_context {
     std::optional<run_outcome> outcome;           // set once the run is to end
     bool divide_error = false;                    // the instruction at CS:IP is to raise INT 0 instead of running
     std::optional<held_back_count> string_count;  // of the string instruction running now
+    bool interrupt_request_due = false;           // stopped where a hardware interrupt is to be taken
     std::exception_ptr failure;                   // thrown by host code called from the run
 };
 
@@ -71,6 +72,10 @@ struct run_context {
 class cpu {
 public:
     timer_schedule timer;
+    // What the quick path takes the guest's IF to be when nothing is to be done at an
+    // instruction's start: the machine's IF, or, while a hardware interrupt waits, a value IF
+    // never has, so that each instruction's start looks whether it can be taken.
+    std::uint32_t quiet_interrupt_flag = F_IF;
     std::vector<x86emu_backend::run_context*> runs;   // innermost last
     std::vector<x86emu_backend::emulator> instances;  // by nesting depth, kept for reuse
     // Runs at this depth and deeper are to end with `stop_outcome`.
@@ -90,7 +95,6 @@ constexpr std::uint64_t slice_instructions = 50'000;
 constexpr std::size_t deepest_nesting = 200;
 constexpr std::uint8_t divide_error_vector = 0x00;
 constexpr std::uint8_t invalid_opcode_vector = 0x06;
-constexpr std::uint8_t timer_vector = 0x08;
 constexpr std::uint8_t hlt_opcode = 0xF4;
 constexpr std::uint8_t nop_opcode = 0x90;
 constexpr std::uint16_t flags_from_services = cpu_regs::carry | cpu_regs::zero;
@@ -224,6 +228,15 @@ bool guarded(run_context& run, Host_code&& code) {
 
 bool interrupts_on(const x86emu_t* emu) { return (emu->x86.R_FLG & F_IF) != 0; }
 
+constexpr std::uint32_t never_the_interrupt_flag = 1;
+static_assert((F_IF & never_the_interrupt_flag) == 0);
+
+void note_interrupt_requests(run_context& run) {
+    run.state.quiet_interrupt_flag = interrupt_requested(run.m) ? never_the_interrupt_flag
+                                     : run.m.interrupts_enabled ? F_IF
+                                                                : 0;
+}
+
 // The machine learns of every change of the guest's IF (Standby waits for it to come back on).
 bool follow_interrupt_flag(run_context& run) {
     const bool on = interrupts_on(run.emu);
@@ -301,6 +314,7 @@ bool at_trap_window(run_context& run, linear_t at) {
         return true;
     }
     serve(run, *vector);
+    note_interrupt_requests(run);  // host code may have changed IF or raised a request
     return run.outcome || run.failure;
 }
 
@@ -459,8 +473,16 @@ void at_instruction_start(run_context& run) {
             x86emu_stop(run.emu);
             return;
         }
-    } else if (!follow_interrupt_flag(run)) {
-        return;  // host code failed: the run stops
+    } else {
+        if (!follow_interrupt_flag(run)) return;  // host code failed: the run stops
+        // A hardware interrupt comes before the instruction, which runs once the handler returns
+        // (not at an entry point: its service has run already).
+        note_interrupt_requests(run);
+        if (interrupts_on(run.emu) && interrupt_requested(run.m)) {
+            run.interrupt_request_due = true;
+            x86emu_stop(run.emu);
+            return;
+        }
     }
     const instruction_head head = read_head(emu, run.m.mem);
     if (divides_beyond_the_host(head, emu)) {
@@ -487,9 +509,19 @@ int on_interrupt(x86emu_t* emu, u8 vector, unsigned type) {
     return 1;
 }
 
-// Nothing answers on this laptop's bus but port FAh: reads give FFh, except the keyboard
-// controller's status, idle, so a program waiting for it goes on.
-std::uint8_t port_read(std::uint16_t port) { return port == 0x64 ? 0x00 : 0xFF; }
+// Nothing answers on this laptop's bus but port FAh and the keyboard: its data port gives the
+// scan code of the last IRQ 1, its controller's status is idle, so a program waiting for it goes
+// on; other reads give FFh.
+std::uint8_t port_read(const machine& m, std::uint16_t port) {
+    switch (port) {
+        case 0x60:
+            return m.irq.keyboard_data;
+        case 0x64:
+            return 0x00;
+        default:
+            return 0xFF;
+    }
+}
 
 // Any access of the guest, a byte at a time through the memory's own rules. Out of line, so
 // that the quick path below needs no stack frame.
@@ -524,7 +556,7 @@ std::uint8_t port_read(std::uint16_t port) { return port == 0x64 ? 0x00 : 0xFF; 
         case X86EMU_MEMIO_I: {
             u32 v = 0;
             for (unsigned i = 0; i < bytes; ++i)
-                v |= u32{port_read(static_cast<std::uint16_t>(address + i))} << (8 * i);
+                v |= u32{port_read(run.m, static_cast<std::uint16_t>(address + i))} << (8 * i);
             *value = v;
             return 0;
         }
@@ -573,7 +605,7 @@ bool quick_write(memory& mem, u32 address, u32 value) {
 bool nothing_at_instruction_start(const run_context& run) {
     const x86emu_t& emu = *run.emu;
     const linear_t at = (emu.x86.R_CS_BASE + emu.x86.R_IP) & (memory_size - 1);
-    return in_trap_free_span(at) && interrupts_on(&emu) == run.m.interrupts_enabled;
+    return in_trap_free_span(at) && (emu.x86.R_FLG & F_IF) == run.state.quiet_interrupt_flag;
 }
 
 bool quick_memory_access(run_context& run, u32 address, u32* value, unsigned type) {
@@ -678,12 +710,18 @@ std::optional<run_outcome> budget_stop(const run_context& run) {
     return std::nullopt;
 }
 
-// The timer's interrupt, between two instructions, when the guest has interrupts on.
-void deliver_due_tick(run_context& run) {
+// Between two instructions: the hardware is looked at once a tick is due (the keyboard too, so
+// that keys typed while a program computes come in), and a waiting request is taken when the
+// guest has interrupts on; while it has them off, each instruction's start looks again.
+void take_hardware_interrupt(run_context& run) {
     x86emu_t* emu = run.emu;
-    if (!interrupts_on(emu) || !take_due_tick(run.state.timer, machine_steady_time(run.m))) return;
-    enter_interrupt(emu, run.m.mem, timer_vector, static_cast<std::uint16_t>(emu->x86.R_FLG), emu->x86.R_CS,
-                    emu->x86.R_IP);
+    run.interrupt_request_due = false;
+    if (milliseconds_to_next_tick(run.m) == 0) sample_hardware(run.m, false);
+    if (interrupts_on(emu))
+        if (const auto vector = take_interrupt_request(run.m))
+            enter_interrupt(emu, run.m.mem, *vector, static_cast<std::uint16_t>(emu->x86.R_FLG), emu->x86.R_CS,
+                            emu->x86.R_IP);
+    note_interrupt_requests(run);
 }
 
 // As the library raises its own divide errors: the return address is the division's.
@@ -700,12 +738,12 @@ bool stopped_by_hlt(const run_context& run) {
     return run.m.mem.read8(emu.x86.R_CS, static_cast<offset_t>(emu.x86.R_IP - 1)) == hlt_opcode;
 }
 
-// HLT: with interrupts on the CPU sleeps until the next tick; with them off, forever.
+// HLT: with interrupts on the CPU sleeps until the next tick or key; with them off, forever.
 std::optional<run_outcome> after_hlt(run_context& run) {
     const x86emu_t& emu = *run.emu;
     if (!interrupts_on(&emu))
         return outcome_at(run_outcome::reason::halted, emu.x86.R_CS, static_cast<offset_t>(emu.x86.R_IP - 1));
-    run.m.clock_source->wait_until(next_tick_time(run.state.timer, machine_steady_time(run.m)));
+    if (!interrupt_requested(run.m)) sample_hardware(run.m, true);
     return std::nullopt;
 }
 
@@ -715,7 +753,7 @@ run_outcome execute(run_context& run) {
     for (;;) {
         if (auto stop = requested_stop(run)) return *stop;
         if (auto stop = budget_stop(run)) return *stop;
-        deliver_due_tick(run);
+        take_hardware_interrupt(run);
         const std::uint64_t slice_end = emu->x86.R_TSC + slice_instructions;
         emu->max_instr = budget != 0 && budget < slice_end ? budget : slice_end;
         const unsigned stopped = x86emu_run(emu, X86EMU_RUN_MAX_INSTR);
@@ -727,7 +765,7 @@ run_outcome execute(run_context& run) {
         }
         if (run.string_count)
             if (auto stop = finish_string_instruction(run)) return *stop;
-        if ((stopped & X86EMU_RUN_MAX_INSTR) == 0 && stopped_by_hlt(run))
+        if ((stopped & X86EMU_RUN_MAX_INSTR) == 0 && !run.interrupt_request_due && stopped_by_hlt(run))
             if (auto stop = after_hlt(run)) return *stop;
     }
 }

@@ -1,10 +1,12 @@
-// BIOS INT 16h fed by the host's standard input: the keys a byte stream gives, the buffer in
-// the BIOS data area, the end of the input, and Ctrl-C on the host while it waits.
+// BIOS INT 16h fed by the host's keyboard through IRQ 1 and the BIOS's INT 09h: the keys a byte
+// stream gives, the scan codes a hook sees, the buffer in the BIOS data area, the end of the
+// input, and Ctrl-C on the host while it waits.
 #include "t1400/bios/keyboard.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "t1400/cpu/cpu.h"
@@ -106,6 +108,52 @@ TEST(keyboard, CtrlCOnTheHostDuringAWaitOfHostCodeIsTheKeyCtrlC) {
     };
     EXPECT_EQ(int16(*m, 0x0000).ax, 0x2E03);
     EXPECT_FALSE(t1400::host_interrupt_pending());
+}
+
+// Each key reaches the BIOS as the scan codes a PC keyboard sends, through the vector table:
+// a hook on INT 09h reads every code from port 60h before INT 16h gives the key. Shifted keys
+// come with the shift key around them; a character no key gives is typed with Alt on the keypad.
+TEST(keyboard, AHookOnInt09hSeesEachKeysScanCodesBeforeInt16hGivesTheKey) {
+    booted_machine m;
+    const std::vector<std::uint16_t> typed = {0x1E61, 0x1E41, 0x4800, 0x2E03, 0x3D00, 0x0078, 0x1C0D};
+    std::size_t next = 0;
+    m->host.read_key = [&](int) {
+        if (next == typed.size()) return t1400::host_key{t1400::host_key::kind::end_of_input, 0};
+        return t1400::host_key{t1400::host_key::kind::key, typed[next++]};
+    };
+    cpu_regs start = load_fixture(*m, "key_watch");
+    ASSERT_EQ(t1400::cpu_run_program(*m, start).why, t1400::run_outcome::reason::halted);
+
+    const std::vector<std::uint8_t> codes = {0x1E, 0x9E, 0x2A, 0x1E, 0x9E, 0xAA, 0x48, 0xC8, 0x1D, 0x2E, 0xAE, 0x9D,
+                                             0x3D, 0xBD, 0x38, 0x4F, 0xCF, 0x50, 0xD0, 0x52, 0xD2, 0xB8, 0x1C, 0x9C};
+    std::vector<std::uint8_t> logged(fixture_word(*m, 0x102));
+    for (std::size_t i = 0; i < logged.size(); ++i)
+        logged[i] = m->mem.read8(fixture_segment, static_cast<t1400::offset_t>(0x110 + i));
+    EXPECT_EQ(logged, codes);
+
+    // Each key with the number of codes the hook had seen when INT 16h gave it: all of its own.
+    const std::vector<std::pair<std::uint16_t, std::uint16_t>> expected = {
+        {0x1E61, 2}, {0x1E41, 6}, {0x4800, 8}, {0x2E03, 12}, {0x3D00, 14}, {0x0078, 22}, {0x1C0D, 24}};
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> read;
+    for (std::uint16_t i = 0; i < fixture_word(*m, 0x104); ++i)
+        read.emplace_back(fixture_word(*m, static_cast<t1400::offset_t>(0x130 + 4 * i)),
+                          fixture_word(*m, static_cast<t1400::offset_t>(0x132 + 4 * i)));
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(m->mem.read8(0x0040, 0x17), 0) << "every shift key released";
+}
+
+// Ctrl-Break: INT 09h raises INT 1Bh, whose BIOS handler sets bit 7 of 0040:0071, and puts key
+// 0000h in the emptied buffer.
+TEST(keyboard, CtrlBreakSetsTheBreakFlagAndGivesKeyZero) {
+    booted_machine m;
+    bool broken = false;
+    m->host.read_key = [&](int) {
+        if (std::exchange(broken, true)) return t1400::host_key{t1400::host_key::kind::key, 0x1E61};
+        return t1400::host_key{t1400::host_key::kind::ctrl_break, 0};
+    };
+    EXPECT_EQ(int16(*m, 0x0000).ax, 0x0000);
+    EXPECT_EQ(m->mem.read8(0x0040, 0x71), 0x80);
+    EXPECT_EQ(int16(*m, 0x0000).ax, 0x1E61);
 }
 
 }  // namespace

@@ -11,12 +11,12 @@ using namespace cpu_test_support;
 using t1400::cpu_regs;
 using t1400::run_outcome;
 
-TEST(machine_io, OutToPortFAhSetsTheBacklightAndInputPortsReadAsAnIdleBus) {
+TEST(machine_io, OutToPortFAhSetsTheBacklightAndTheKeyboardsPortsReadIdle) {
     booted_machine m;
     cpu_regs start = load_fixture(*m, "ports");
     ASSERT_EQ(t1400::cpu_run_program(*m, start).why, run_outcome::reason::halted);
     EXPECT_EQ(m->backlight_port, 0x06);
-    EXPECT_EQ(m->mem.read8(fixture_segment, 0x102), 0xFF) << "keyboard data";
+    EXPECT_EQ(m->mem.read8(fixture_segment, 0x102), 0x00) << "keyboard data: no key yet";
     EXPECT_EQ(m->mem.read8(fixture_segment, 0x103), 0x00) << "keyboard controller status";
 }
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "support/golden.h"
+#include "support/held_clock.h"
 #include "t1400/bios/keyboard.h"
 #include "t1400/cpu/cpu.h"
 #include "t1400/cpu/guest_fixture.h"
@@ -128,7 +129,15 @@ TEST(stop_conditions, StopOfAHookRaisedForHostCodeIsSaidAndTheHostCodeGoesOn) {
     cpu_regs start = load_code(*m, program);
     ASSERT_EQ(t1400::cpu_run_program(*m, start).why, run_outcome::reason::halted) << "no input: no tick";
 
-    script_stdin(*m, {quiet_wait, 'k'});
+    // One quiet wait that lets a tick fall due, then the key: the machine's clock stands still
+    // while the hook loops, so that one tick comes however slow the host is.
+    test_support::held_clock& clock = test_support::hold_clock(*m, std::chrono::sys_days{});
+    int reads = 0;
+    m->host.read_key = [&](int timeout_ms) {
+        if (reads++ > 0) return t1400::host_key{t1400::host_key::kind::key, 'k'};
+        clock.pass(std::chrono::milliseconds(timeout_ms));
+        return t1400::host_key{};
+    };
     cpu_regs read = host_call(0x0000);
     t1400::bios_int16(*m, read);
     EXPECT_EQ(read.ax, 'k');

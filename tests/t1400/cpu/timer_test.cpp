@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <string>
+
 #include "support/held_clock.h"
 #include "t1400/cpu/cpu.h"
 #include "t1400/cpu/guest_fixture.h"
+#include "t1400/session.h"
 
 namespace {
 
@@ -45,6 +50,56 @@ TEST(timer_tick, WaitForAKeyTicksUntilTheKeyComes) {
     EXPECT_EQ(fixture_word(*m, 0x104), 'x');
     EXPECT_EQ(fixture_word(*m, 0x102), 2);
     EXPECT_EQ(tick_count(*m), ticks_before + 2);
+}
+
+// A machine clock that moves on by a step at each reading, as time passes while a program runs.
+class stepping_clock final : public t1400::time_source {
+public:
+    explicit stepping_clock(std::chrono::steady_clock::duration step) : step_(step) {}
+    std::chrono::system_clock::time_point calendar_now() override { return {}; }
+    std::chrono::steady_clock::time_point steady_now() override { return steady_ += step_; }
+    void wait_until(std::chrono::steady_clock::time_point when) override { steady_ = std::max(steady_, when); }
+
+private:
+    std::chrono::steady_clock::duration step_;
+    std::chrono::steady_clock::time_point steady_{std::chrono::hours{1}};
+};
+
+// A loop that spends most of its instructions inside the BIOS call, with interrupts off, still
+// gets the tick: it comes at the first instruction where IF allows it.
+TEST(timer_tick, ATightLoopPollingTheBiosTickCountSeesItMove) {
+    booted_machine m;
+    m->clock_source = std::make_shared<stepping_clock>(std::chrono::milliseconds(2));
+    cpu_regs start = load_fixture(*m, "poll_ticks");
+    const std::uint32_t ticks_before = tick_count(*m);
+    const run_outcome outcome = t1400::cpu_run_program(*m, start);
+    EXPECT_EQ(outcome.why, run_outcome::reason::halted) << t1400::describe(outcome);
+    EXPECT_EQ(fixture_word(*m, 0x102), static_cast<std::uint16_t>(ticks_before + 1));
+}
+
+// The prompt's wait for a key lets the timer in: a resident clock on INT 1Ch counts about 18
+// ticks in one second of machine time.
+TEST(timer_tick, AResidentClockCountsEighteenTicksASecondWhileThePromptWaits) {
+    booted_machine m;
+    test_support::held_clock& clock = test_support::hold_clock(*m, std::chrono::sys_days{});
+    cpu_regs installer = load_fixture(*m, "count_ticks");
+    ASSERT_EQ(t1400::cpu_run_program(*m, installer).why, run_outcome::reason::halted);
+
+    const auto began = clock.steady_now();
+    const std::string command = "EXIT\r";
+    std::size_t typed = 0;
+    m->host.read_key = [&](int timeout_ms) {
+        if (clock.steady_now() - began < std::chrono::seconds(1)) {
+            clock.pass(std::chrono::milliseconds(timeout_ms < 0 ? 1000 : timeout_ms));
+            return t1400::host_key{};
+        }
+        if (typed == command.size()) return t1400::host_key{t1400::host_key::kind::end_of_input, 0};
+        return t1400::host_key{t1400::host_key::kind::key, static_cast<std::uint8_t>(command[typed++])};
+    };
+    t1400::run_shell_prompt(*m);
+    const std::uint16_t counted = fixture_word(*m, 0x102);
+    EXPECT_GE(counted, 17);
+    EXPECT_LE(counted, 19);
 }
 
 }  // namespace

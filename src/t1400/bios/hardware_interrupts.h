@@ -1,0 +1,46 @@
+// The laptop's hardware interrupts: the timer's IRQ 0 (INT 08h) and the keyboard's IRQ 1
+// (INT 09h), as the interrupt controller holds them until the CPU takes them. One mechanism
+// serves both places the machine can be: the emulated CPU takes a request at the first
+// instruction boundary where IF allows it, and host code waiting for a key (the BIOS, DOS's
+// console) raises the requests through the vector table while it waits, as the BIOS's own wait
+// with interrupts on would let them in.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+#include "t1400/cpu_regs.h"
+
+namespace t1400 {
+
+struct machine;
+
+struct interrupt_requests {
+    bool timer = false;                   // IRQ 0 raised, not yet taken
+    std::deque<std::uint8_t> scan_codes;  // IRQ 1: codes the keyboard has still to send, one per IRQ
+    std::uint8_t keyboard_data = 0;       // port 60h: the code of the last IRQ 1
+    bool input_ended = false;             // the host's keyboard said, when last asked, that no key will come
+};
+
+constexpr std::uint8_t timer_irq_vector = 0x08;
+constexpr std::uint8_t keyboard_irq_vector = 0x09;
+
+// Looks at the hardware: a due tick raises IRQ 0; a key from the host, read while the keyboard
+// has nothing left to send, becomes its scan codes. With `wait`, first sleeps on the host until
+// a key comes or the next tick is due.
+void sample_hardware(machine& m, bool wait);
+
+// Milliseconds until the next tick is due (0 when it is due now).
+int milliseconds_to_next_tick(machine& m);
+
+bool interrupt_requested(const machine& m);
+
+// The highest-priority request, taken: its vector. Taking IRQ 1 latches its code in port 60h.
+std::optional<std::uint8_t> take_interrupt_request(machine& m);
+
+// From host code that waits: each request raised through the vector table on the waiting
+// code's stack, with interrupts on, as a hardware interrupt (the handler's registers stay in it).
+void raise_interrupt_requests(machine& m, const cpu_regs& waiting);
+
+}  // namespace t1400
