@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include "fixtures/fixture_programs.h"
 #include "support/golden.h"
+#include "support/held_clock.h"
 #include "support/lapmgr_harness.h"
 #include "t1400/bios/keyboard.h"
 #include "t1400/drives/drive.h"
@@ -36,11 +38,16 @@ struct session_case {
 
 void PrintTo(const session_case& c, std::ostream* out) { *out << c.name; }
 
+// The machine's clock while a session runs: held, so DATE, TIME and $T show the same every time.
+constexpr std::chrono::local_seconds session_start =
+    std::chrono::local_days{std::chrono::year{1990} / std::chrono::June / 15} + std::chrono::hours{13} +
+    std::chrono::minutes{45};
+
 // The files a session starts with carry one time stamp, so that DIR shows the same every day
 // and in every time zone.
 void stamp(const std::string& path) {
     using namespace std::chrono;
-    const std::time_t at = t1400::host_time_from_standard(local_days{1990y / June / 15} + hours{13} + minutes{45});
+    const std::time_t at = t1400::host_time_from_standard(session_start);
     const ::timespec times[2] = {{at, 0}, {at, 0}};
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
@@ -71,6 +78,7 @@ TEST_P(session_test, prints_and_leaves_on_drive_c) {
     }
     auto laptop = test_support::booted_laptop();
     t1400::machine& m = *laptop.machine;
+    test_support::hold_clock_showing(m, session_start);
     m.settings.drive_c = folder.path().string();
     m.settings.instruction_budget = 5'000'000;  // FOREVER.COM stops in milliseconds, as Ctrl-C would stop it
     for (const fixtures::fixture_program& fixture : fixtures::fixture_programs())
@@ -85,8 +93,13 @@ TEST_P(session_test, prints_and_leaves_on_drive_c) {
 
     const int code = t1400::run_shell_prompt(m);
 
+    const t1400::clock_reading clock = t1400::read_machine_clock(m);
+    char clock_text[64];
+    std::snprintf(clock_text, sizeof clock_text, "--- machine clock afterwards: %d-%02u-%02u, %lld s into the day\n",
+                  int{clock.date.year()}, unsigned{clock.date.month()}, unsigned{clock.date.day()},
+                  static_cast<long long>(clock.time_of_day.count()));
     test_support::expect_golden(*laptop.captured + "\n--- return code " + std::to_string(code) +
-                                    ", drive C: afterwards ---\n" + drive_c_text(folder.path()),
+                                    ", drive C: afterwards ---\n" + drive_c_text(folder.path()) + clock_text,
                                 std::string("t1400/programs/command/golden/") + c.name + ".txt");
 }
 
@@ -239,6 +252,20 @@ INSTANTIATE_TEST_SUITE_P(
                                  "DEL\r\n"
                                  "DEL FILE1?.TXT\r\n"
                                  "DIR /W FILE*.*\r\n"},
+        session_case{"date_and_time",
+                     {},
+                     "DATE\r\n"
+                     "\r\n"
+                     "DATE 13-45-90\r\n"
+                     "12-24-1991\r\n"
+                     "DATE\r\n"
+                     "\r\n"
+                     "TIME 25:00\r\n"
+                     "23:59:58.50\r\n"
+                     "TIME\r\n"
+                     "\r\n"
+                     "PROMPT $d $t$g\r\n"
+                     "VER\r\n"},
         session_case{"return_code_at_the_end", {}, path_line + "EXIT5\r\n"}),
     [](const testing::TestParamInfo<session_case>& info) { return std::string(info.param.name); });
 
