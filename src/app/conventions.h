@@ -10,7 +10,7 @@ constexpr std::string_view project_version = PROJECT_VERSION;
 bool asks_for_help(std::string_view word);     // --help or -h
 bool asks_for_version(std::string_view word);  // --version
 
-// "NAME VERSION" and the line below it, on standard output.
+// "NAME VERSION" on standard output.
 void print_version(std::string_view program);
 
 }  // namespace app

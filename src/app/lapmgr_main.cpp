@@ -12,7 +12,7 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: lapmgr WORD ...\n"
+    "Usage: lapmgr WORD ...\n"
     "Runs A:\\LAPMGR.EXE on the simulated Tandy 1400LT with these words as its command line, saves\n"
     "the machine and exits with LAPMGR's exit code. The words, in any case:\n"
     "  MAP                         the memory map of DOS's arena and the upper 128K\n"

@@ -242,7 +242,7 @@ std::string usage_line(const t1400_command& command) {
 }
 
 std::string usage() {
-    std::string text = "usage: t1400 COMMAND [WORDS]\n";
+    std::string text = "Usage: t1400 COMMAND [WORDS]\n";
     for (const t1400_command& command : t1400_commands()) {
         std::string left = "  " + std::string(command.name) + " " + std::string(command.arguments);
         left.resize(std::max<std::size_t>(left.size() + 1, 28), ' ');

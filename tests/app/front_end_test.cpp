@@ -231,7 +231,9 @@ TEST_F(front_end, help_and_version_answer_on_stdout_without_the_machine) {
           t1400_binary + " peek -h"}) {
         const command_result result = run(command);
         EXPECT_EQ(result.exit_code, 0) << command;
-        EXPECT_TRUE(result.out.starts_with("usage: ") || result.out.find(" 1.") != std::string::npos) << command;
+        EXPECT_TRUE(result.out.starts_with("Usage: ") || result.out.starts_with("usage: ") ||
+                    result.out.ends_with(" " + std::string(PROJECT_VERSION) + "\n"))
+            << command;
         EXPECT_EQ(error_output(), "") << command;
     }
     EXPECT_FALSE(std::filesystem::exists(image()));

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The bash completion offers every command that t1400's own help lists, and the snapshot names
+# of the image T1400_IMAGE names. Arguments: the completion file, the t1400 binary.
+set -euo pipefail
+source "$1"
+folder=$(mktemp -d)
+trap 'rm -rf "$folder"' EXIT
+
+listed=$("$2" help | awk 'NR > 1 && /^  [a-z]/ {print $1}' | sort | tr '\n' ' ')
+COMP_WORDS=(t1400 "")
+COMP_CWORD=1
+_t1400
+offered=$(printf '%s\n' "${COMPREPLY[@]}" | grep -v '^--' | sort | tr '\n' ' ')
+[[ $listed == "$offered" ]] || { echo "help lists: $listed; completion offers: $offered"; exit 1; }
+
+export T1400_IMAGE="$folder/m.img"
+mkdir "$folder/m.snapshots"
+touch "$folder/m.snapshots/before.img" "$folder/m.snapshots/bare.img" "$folder/m.snapshots/other.txt"
+COMP_WORDS=(t1400 restore b)
+COMP_CWORD=2
+_t1400
+[[ "${COMPREPLY[*]}" == "bare before" ]] || { echo "snapshot names offered: ${COMPREPLY[*]}"; exit 1; }
