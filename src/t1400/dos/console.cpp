@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "t1400/bios/hardware_interrupts.h"
+#include "t1400/cpu/cpu.h"
 #include "t1400/dos/dos_vars.h"
 #include "t1400/dos/functions.h"
 #include "t1400/dos/handles.h"
@@ -25,21 +27,28 @@ constexpr offset_t bda_keyboard_tail = 0x1C;
 using layout::dos_character_buffer;
 using layout::dos_output_column;
 
-// One key from the BIOS, through INT 16h so a resident keyboard hook sees it; none at the end of
-// the input (key 0000h).
-std::optional<std::uint16_t> read_key(machine& m) {
-    cpu_regs regs;
-    regs.ax = 0x0000;
-    raise_interrupt(m, 0x16, regs);
-    if (regs.ax == end_of_input_key) return std::nullopt;
-    return regs.ax;
-}
-
 bool key_waiting(machine& m) {
     cpu_regs regs;
     regs.ax = 0x0100;
     raise_interrupt(m, 0x16, regs);
     return (regs.flags & cpu_regs::zero) == 0;
+}
+
+// One key from the BIOS, through INT 16h so a resident keyboard hook sees it; none at the end of
+// the input (key 0000h). While no key is there DOS makes its idle call, INT 28h, for resident
+// programs that use DOS while it waits, and lets the machine sleep until a key or a tick comes.
+std::optional<std::uint16_t> read_key(machine& m) {
+    while (!key_waiting(m) && !host_interrupt_pending()) {
+        cpu_regs idle;
+        raise_interrupt(m, 0x28, idle);
+        sample_hardware(m, true);
+        raise_interrupt_requests(m, idle);
+    }
+    cpu_regs regs;
+    regs.ax = 0x0000;
+    raise_interrupt(m, 0x16, regs);
+    if (regs.ax == end_of_input_key) return std::nullopt;
+    return regs.ax;
 }
 
 // The CON device's output: the screen.
