@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include "app/arguments.h"
@@ -19,6 +20,7 @@
 #include "t1400/image.h"
 #include "t1400/machine.h"
 #include "t1400/session.h"
+#include "t1400/views/memory_picture.h"
 #include "t1400/views/memory_views.h"
 #include "t1400/views/snapshots.h"
 
@@ -123,6 +125,20 @@ int vectors(const std::vector<std::string>& words) {
     });
 }
 
+int memory_picture(const std::vector<std::string>& words) {
+    if (words[0] != "--svg") return wrong_words("\"" + words[0] + "\" is no picture format; write --svg FILE");
+    const std::string& file = words[1];
+    return with_saved_machine(program, [&](const t1400::machine& m) {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << t1400::memory_svg(m.mem);
+        out.close();
+        if (out) return 0;
+        std::fprintf(stderr, "t1400: cannot write the picture to %s: %s; choose a file in a folder you may write\n",
+                     file.c_str(), std::strerror(errno));
+        return exit_status::host_error;
+    });
+}
+
 int check_snapshot_name(const std::string& name) {
     if (t1400::valid_snapshot_name(name)) return 0;
     return wrong_words("\"" + name +
@@ -205,6 +221,11 @@ const std::vector<t1400_command>& t1400_commands() {
          "BIOS ROM or where no memory is are refused, since they would change nothing.\n"
          "Example: t1400 poke B800:0000 41 1E\n",
          2, any_number, poke},
+        {"memory", "--svg FILE", "a picture of the 1 MiB address space, to scale, as SVG",
+         "Every block of DOS's arena and of the upper 128K is drawn coloured by its owner and labelled\n"
+         "with the owner's name and the block's size; the vector table, DOS, video memory, the ROM\n"
+         "and the bridge at 9FFEh, when in place, too. Example: t1400 memory --svg map.svg\n",
+         2, 2, memory_picture},
         {"save", "NAME", "keep a named snapshot of the whole machine beside its image",
          "NAME: up to 64 letters, digits, '.', '_' or '-', starting with a letter or digit. A\n"
          "snapshot of that name is replaced. Written as the image is: whole, or not at all.\n",
@@ -250,8 +271,8 @@ std::string usage() {
     }
     text +=
         "  help [COMMAND]            this list, or one command's words\n"
-        "Views (info, blocks, vectors, peek, screen, snapshots) read the last saved image and do not\n"
-        "wait for a run that holds the machine. Settings: see 'man t1400' or the README.\n";
+        "Views (info, blocks, vectors, peek, memory, screen, snapshots) read the last saved image\n"
+        "and do not wait for a run that holds the machine. Settings: see 'man t1400' or the README.\n";
     return text;
 }
 

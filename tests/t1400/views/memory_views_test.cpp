@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <regex>
 
 #include "support/golden.h"
 #include "t1400/dos/arena.h"
 #include "t1400/dos/psp.h"
 #include "t1400/layout.h"
 #include "t1400/machine.h"
+#include "t1400/views/memory_picture.h"
 #include "t1400/views/snapshots.h"
 
 namespace t1400 {
@@ -68,6 +71,67 @@ TEST(memory_views, peek_shows_hex_and_code_page_437_and_wraps_in_the_segment) {
               "1000:FFF8  FF FF FF FF 41 01 C9 CD-BB 00 7F FF FF FF FF FF  \u00a0\u00a0\u00a0\u00a0A☺╔═╗ ⌂\u00a0\u00a0"
               "\u00a0\u00a0\u00a0\n"
               "1000:0008  FF FF FF                                         \u00a0\u00a0\u00a0\n");
+}
+
+// Each block's rectangle, by its MCB, as the picture draws it: its top and height in pixels.
+struct drawn_block {
+    double top = 0;
+    double height = 0;
+};
+
+std::map<std::string, drawn_block> block_rectangles(const std::string& svg) {
+    std::map<std::string, drawn_block> blocks;
+    const std::regex rectangle(
+        R"re(<rect [^>]*y="([0-9.]+)" [^>]*height="([0-9.]+)"[^>]* class="block" data-mcb="([0-9A-F]{4})"/>)re");
+    for (std::sregex_iterator it(svg.begin(), svg.end(), rectangle), end; it != end; ++it)
+        blocks[(*it)[3]] = {std::stod((*it)[1]), std::stod((*it)[2])};
+    return blocks;
+}
+
+std::vector<std::string> labels(const std::string& svg) {
+    std::vector<std::string> texts;
+    const std::regex text(R"re(<text [^>]*>([^<]*)</text>)re");
+    for (std::sregex_iterator it(svg.begin(), svg.end(), text), end; it != end; ++it) texts.push_back((*it)[1]);
+    return texts;
+}
+
+TEST(memory_picture, every_block_of_both_chains_is_drawn_to_scale_and_labelled) {
+    auto m = machine_with_a_resident();
+    const std::string svg = memory_svg(m->mem);
+    const auto drawn = block_rectangles(svg);
+    const auto texts = labels(svg);
+    constexpr double pixels_per_paragraph = 1.0 / 32;  // 2 pixels a kilobyte
+    std::size_t blocks = 0;
+    for (const arena_listing& chain : {arena_blocks(m->mem), arena_blocks_from(m->mem, upper_ram_segment)}) {
+        for (const mcb_info& block : chain.blocks) {
+            ++blocks;
+            char mcb[5];
+            std::snprintf(mcb, sizeof mcb, "%04X", block.segment);
+            ASSERT_TRUE(drawn.contains(mcb)) << mcb;
+            EXPECT_NEAR(drawn.at(mcb).height, (block.size + 1) * pixels_per_paragraph, 1e-4) << mcb;
+            EXPECT_NEAR(drawn.at(mcb).top - drawn.at("0B7A").top,
+                        (block.segment - layout::boot_first_mcb) * pixels_per_paragraph, 1e-4)
+                << mcb;
+        }
+    }
+    EXPECT_EQ(drawn.size(), blocks);
+    for (const char* label :
+         {"0B7A DOS, 8.0 KB", "0D7C COMMAND.COM, 3.6 KB", "DC00 C:\\TSR.COM, 256 bytes", "DC11 C:\\TSR.COM, 64 bytes",
+          "DC16 free, 127.6 KB", "video memory (CGA text)", "BIOS ROM"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), label), texts.end()) << label;
+    EXPECT_EQ(svg.find("class=\"bridge\""), std::string::npos);
+}
+
+TEST(memory_picture, the_bridge_is_drawn_while_it_joins_the_chains) {
+    auto m = machine_with_a_resident();
+    const segment_t last = arena_blocks(m->mem).blocks.back().segment;
+    write_mcb(m->mem, last, mcb_more, owner_free, static_cast<std::uint16_t>(conventional_ram_end - 2 - last - 1));
+    write_mcb(m->mem, conventional_ram_end - 2, mcb_more, owner_dos,
+              static_cast<std::uint16_t>(upper_ram_segment - conventional_ram_end + 1));
+    const std::string svg = memory_svg(m->mem);
+    EXPECT_NE(svg.find("class=\"bridge\""), std::string::npos);
+    EXPECT_TRUE(block_rectangles(svg).contains("9FFE"));
+    EXPECT_TRUE(block_rectangles(svg).contains("DC16"));
 }
 
 }  // namespace
