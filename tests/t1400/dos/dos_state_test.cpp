@@ -2,17 +2,21 @@
 // the last error (59h, 5D0Ah), the swappable data area (5D06h), and INT 24h as DOS raises it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "fixtures/fixture_programs.h"
 #include "support/golden.h"
 #include "support/lapmgr_harness.h"
 #include "t1400/cpu/cpu.h"
 #include "t1400/cpu/guest_fixture.h"
 #include "t1400/dos/critical_error.h"
 #include "t1400/dos/dos_vars.h"
+#include "t1400/drives/drive.h"
 #include "t1400/layout.h"
 #include "t1400/machine.h"
+#include "t1400/session.h"
 
 namespace {
 
@@ -228,6 +232,41 @@ TEST_P(shell_prompt, TheShellsHandlerAsksTheUser) {
     test_support::expect_golden(screen.substr(0, 81 * 5),
                                 std::string("t1400/dos/golden/critical_error_") + c.name + ".txt");
 }
+
+// A program's write to A:, answered at the keyboard: DOS asks again after Retry; Ignore is not
+// taken for the directory and fails the call as Fail does (access denied, 53h for 59h); Abort ends
+// the program before its report.
+struct write_case {
+    const char* name;  // the golden file is critical_error_write_<name>.txt
+    std::string keys;
+};
+
+void PrintTo(const write_case& c, std::ostream* out) { *out << c.name; }
+
+const write_case write_cases[] = {{"abort", "a"}, {"retry_then_ignore", "ri"}};
+
+class write_to_a : public testing::TestWithParam<write_case> {};
+
+TEST_P(write_to_a, AsksTheUser) {
+    test_support::test_laptop laptop = test_support::booted_laptop();
+    machine& m = *laptop.machine;
+    const auto& programs = fixtures::fixture_programs();
+    const auto writea = std::find_if(programs.begin(), programs.end(), [](const fixtures::fixture_program& p) {
+        return std::string(p.dos_name) == "WRITEA.COM";
+    });
+    ASSERT_NE(writea, programs.end());
+    t1400::add_system_file(m, "\\WRITEA.COM", std::vector<std::uint8_t>(writea->bytes, writea->bytes + writea->size),
+                           0x01);
+    script_stdin(m, std::vector<int>(GetParam().keys.begin(), GetParam().keys.end()));
+    const auto run = t1400::run_from_shell(m, "A:\\WRITEA.COM", "");
+    const std::string code = run.ok() ? std::to_string(*run) : "refused";
+    test_support::expect_golden(
+        *laptop.captured + "return code " + code + "\n" + test_support::screen_text(m).substr(0, 81 * 7),
+        std::string("t1400/dos/golden/critical_error_write_") + GetParam().name + ".txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(critical_error, write_to_a, testing::ValuesIn(write_cases),
+                         [](const testing::TestParamInfo<write_case>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(critical_error, shell_prompt, testing::ValuesIn(prompt_cases),
                          [](const testing::TestParamInfo<prompt_case>& info) { return std::string(info.param.name); });
