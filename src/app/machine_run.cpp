@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -41,6 +42,8 @@ std::unique_ptr<t1400::machine> machine_of_host_settings() {
 }  // namespace
 
 int with_machine(const char* program, bool fresh, const std::function<int(t1400::machine&)>& work) {
+    // Past a file size limit a write then fails as a full disk's does, and the save says so.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         auto m = machine_of_host_settings();
         t1400::image_session image(m->settings.image_path, [&] {

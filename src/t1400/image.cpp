@@ -11,12 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <initializer_list>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "t1400/image_checksum.h"
+#include "t1400/image_file.h"
 #include "t1400/machine.h"
 
 namespace t1400 {
@@ -69,42 +69,47 @@ image_error host_refused(const std::string& what, int error_number) {
     return image_error(image_problem::io_failure, "t1400: " + what + ": " + std::strerror(error_number));
 }
 
-class file_descriptor {
-public:
-    explicit file_descriptor(int fd) : fd_(fd) {}
-    ~file_descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    file_descriptor(const file_descriptor&) = delete;
-    file_descriptor& operator=(const file_descriptor&) = delete;
-    int get() const { return fd_; }
-    // Closing is where some file systems report a failed write.
-    int close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
+image_error not_a_file(const std::string& path, mode_t mode) {
+    return image_error(image_problem::not_a_file, "t1400: machine image " + shown(path) + " is " + kind_of_file(mode) +
+                                                      ", not a file; it was left as it is; set T1400_IMAGE to the "
+                                                      "path of a file");
+}
 
-private:
-    int fd_;
-};
+image_error read_only(const std::string& path) {
+    return image_error(image_problem::read_only, "t1400: machine image " + shown(path) +
+                                                     " is read-only; it was left as it is; make it writable "
+                                                     "(chmod u+w) or set T1400_IMAGE to another path");
+}
 
-// Up to `limit` bytes of the file; nothing when it does not exist.
-std::optional<std::vector<std::uint8_t>> read_prefix(const std::string& path, std::size_t limit) {
-    const file_descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+// The image file itself, when what the path names is something a save may replace: nothing
+// yet, or a regular file the user lets us write.
+std::string replaceable_file(const std::string& path) {
+    const std::optional<std::string> followed = followed_links(path);
+    if (!followed) {
+        throw image_error(image_problem::not_a_file, "t1400: the links of machine image " + shown(path) +
+                                                         " lead round in a circle; they were left as they are; "
+                                                         "set T1400_IMAGE to the path of a file");
+    }
+    const std::string& file = *followed;
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) return file;  // nothing there yet, or the write says why
+    if (!S_ISREG(status.st_mode)) throw not_a_file(file, status.st_mode);
+    // Root may write any file; one with no write bit was still meant to stay as it is.
+    if ((status.st_mode & 0222) == 0 || ::access(file.c_str(), W_OK) != 0) throw read_only(file);
+    return file;
+}
+
+// The first bytes of the file; nothing when it does not exist.
+std::optional<std::vector<std::uint8_t>> read_start(const std::string& path, std::size_t limit) {
+    const file_descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) {
         if (errno == ENOENT) return std::nullopt;
         throw host_refused("cannot read machine image " + shown(path), errno);
     }
     std::vector<std::uint8_t> bytes(limit);
     std::size_t filled = 0;
-    while (filled < limit) {
-        const ssize_t got = ::read(file.get(), bytes.data() + filled, limit - filled);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw host_refused("cannot read machine image " + shown(path), errno);
-        if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
-    }
+    if (const int error_number = read_fully(file.get(), bytes, filled))
+        throw host_refused("cannot read machine image " + shown(path), error_number);
     bytes.resize(filled);
     return bytes;
 }
@@ -119,21 +124,38 @@ image_error truncated(const std::string& path, std::size_t size) {
                     "is truncated (" + std::to_string(size) + " of " + std::to_string(image_file_size) + " bytes)");
 }
 
-// Every reason an image file can be refused, in the order that names the most telling one.
-void check_image(std::span<const std::uint8_t> image, const std::string& path) {
-    const std::size_t size = image.size();
-    if (!starts_like_an_image(image)) throw foreign_file(path);
+image_error damaged(const std::string& path, const std::string& what) {
+    return rejected(image_problem::damaged, path, "is damaged (" + what + ")");
+}
+
+// What the file's size and first bytes tell, in the order that names the most telling reason.
+void check_start(std::span<const std::uint8_t> start, std::size_t size, const std::string& path) {
+    if (!starts_like_an_image(start)) throw foreign_file(path);
     if (size < at_version + 4) throw truncated(path, size);
-    const auto version = get_le(image, at_version, 4);
+    const auto version = get_le(start, at_version, 4);
     if (version != image_format_version) {
         throw rejected(image_problem::other_version, path,
                        "has format version " + std::to_string(version) + ", and this t1400 reads version " +
                            std::to_string(image_format_version));
     }
     if (size < image_file_size) throw truncated(path, size);
-    if (size > image_file_size) throw rejected(image_problem::damaged, path, "is damaged (size)");
-    if (image_crc32(image.first(image_checksum_offset)) != get_le(image, image_checksum_offset, 4))
-        throw rejected(image_problem::damaged, path, "is damaged (checksum)");
+    if (size > image_file_size) throw damaged(path, "size");
+}
+
+// DOS counts the years 1980-2107: from a host clock anywhere after 1970 no setting of the
+// machine's needs more than 150 years either way, and the clock's arithmetic in nanoseconds
+// stays in range with that bound for another century.
+constexpr std::int64_t largest_clock_offset = std::int64_t{150} * 366 * 86400;
+
+// Fields of a header whose checksum holds, yet that no save writes.
+void check_fields(std::span<const std::uint8_t> header, const std::string& path) {
+    if (get_le(header, at_header_size, 4) != image_header_size) throw damaged(path, "header size");
+    if (get_le(header, at_memory_offset, 4) != image_memory_offset) throw damaged(path, "memory offset");
+    if (get_le(header, at_memory_length, 4) != memory_size) throw damaged(path, "memory length");
+    const auto clock_offset = static_cast<std::int64_t>(get_le(header, at_clock_offset, 8));
+    if (clock_offset < -largest_clock_offset || clock_offset > largest_clock_offset)
+        throw damaged(path, "clock offset of " + std::to_string(clock_offset) + " s");
+    if (header[at_interrupts] > 1) throw damaged(path, "interrupt flag");
 }
 
 // The bytes before the memory; the memory itself is written straight from the machine.
@@ -156,29 +178,6 @@ std::filesystem::path folder_of(const std::string& path) {
     return parent.empty() ? std::filesystem::path(".") : parent;
 }
 
-// 0, or the errno of the step that failed.
-int write_all(int fd, std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) return errno;
-        bytes = bytes.subspan(static_cast<std::size_t>(put));
-    }
-    return 0;
-}
-
-int write_durably(int fd, std::initializer_list<std::span<const std::uint8_t>> pieces) {
-    for (const auto piece : pieces)
-        if (const int error_number = write_all(fd, piece)) return error_number;
-    return ::fsync(fd) == 0 ? 0 : errno;
-}
-
-// The rename is durable only once the folder's entry is on disk too.
-void sync_folder(const std::filesystem::path& folder) {
-    const file_descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
-}
-
 void create_missing_folders(const std::filesystem::path& folder) {
     std::filesystem::path prefix;
     for (const auto& part : folder) {
@@ -188,47 +187,66 @@ void create_missing_folders(const std::filesystem::path& folder) {
     }
 }
 
-void take_image(machine& m, std::span<const std::uint8_t> image, const std::string& path) {
-    check_image(image, path);
-    const auto memory = image.subspan(image_memory_offset, memory_size);
-    std::copy(memory.begin(), memory.end(), m.mem.raw().begin());
+// The memory goes straight from the file into the machine; the rest of the machine is set
+// once the whole file has passed its checks.
+void read_image(machine& m, int fd, std::size_t size, const std::string& path) {
+    const auto refused = [&](int error_number) {
+        return host_refused("cannot read machine image " + shown(path), error_number);
+    };
+    std::array<std::uint8_t, image_memory_offset> header{};
+    std::size_t filled = 0;
+    if (const int error_number = read_fully(fd, header, filled)) throw refused(error_number);
+    check_start(std::span(header).first(filled), size, path);
+    if (filled < header.size()) throw truncated(path, filled);
+
+    const auto memory = m.mem.raw();
+    if (const int error_number = read_fully(fd, memory, filled)) throw refused(error_number);
+    if (filled < memory.size()) throw truncated(path, image_memory_offset + filled);
+    std::array<std::uint8_t, 4> checksum{};
+    if (const int error_number = read_fully(fd, checksum, filled)) throw refused(error_number);
+    if (filled < checksum.size()) throw truncated(path, image_checksum_offset + filled);
+    if (image_crc32(memory, image_crc32(header)) != get_le(checksum, 0, 4)) throw damaged(path, "checksum");
+    check_fields(header, path);
+
     m.mem.standby_request_written = false;
-    m.clock_offset_seconds = static_cast<std::int64_t>(get_le(image, at_clock_offset, 8));
-    m.standby_requests_seen = static_cast<unsigned>(get_le(image, at_standby_requests, 4));
-    m.backlight_port = image[at_backlight];
-    m.interrupts_enabled = image[at_interrupts] != 0;
+    m.clock_offset_seconds = static_cast<std::int64_t>(get_le(header, at_clock_offset, 8));
+    m.standby_requests_seen = static_cast<unsigned>(get_le(header, at_standby_requests, 4));
+    m.backlight_port = header[at_backlight];
+    m.interrupts_enabled = header[at_interrupts] != 0;
 }
 
 }  // namespace
 
 image_found load_image(machine& m, const std::string& path) {
-    const auto image = read_prefix(path, image_file_size + 1);
-    if (!image) return image_found::absent;
-    take_image(m, *image, path);
+    // Not blocking: a named pipe is refused, not waited on.
+    const file_descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) {
+        if (errno == ENOENT) return image_found::absent;
+        throw host_refused("cannot read machine image " + shown(path), errno);
+    }
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) throw host_refused("cannot read machine image " + shown(path), errno);
+    if (!S_ISREG(status.st_mode)) throw not_a_file(path, status.st_mode);
+    try {
+        read_image(m, file.get(), static_cast<std::size_t>(status.st_size), path);
+    } catch (const image_error&) {
+        m.mem.power_on();
+        throw;
+    }
     return image_found::loaded;
 }
 
 void save_image(const machine& m, const std::string& path) {
+    const std::string file = replaceable_file(path);
     const auto header = image_header(m);
     const auto memory = m.mem.raw();
     std::array<std::uint8_t, 4> checksum{};
     put_le(checksum, 0, 4, image_crc32(memory, image_crc32(header)));
-    const auto refused = [&](int error_number) {
-        return image_error(image_problem::io_failure, "t1400: cannot write machine image " + shown(path) + ": " +
-                                                          std::strerror(error_number) +
-                                                          "; any image there was left as it is");
-    };
-    std::string temporary = path + ".tmp-XXXXXX";
-    file_descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (file.get() < 0) throw refused(errno);
-    int error_number = write_durably(file.get(), {header, memory, checksum});
-    if (file.close() != 0 && error_number == 0) error_number = errno;
-    if (error_number == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error_number = errno;
-    if (error_number != 0) {
-        ::unlink(temporary.c_str());
-        throw refused(error_number);
+    if (const int error_number = replace_file(file, {header, memory, checksum})) {
+        throw image_error(image_problem::io_failure, "t1400: cannot write machine image " + shown(file) + ": " +
+                                                         std::strerror(error_number) +
+                                                         "; any image there was left as it is");
     }
-    sync_folder(folder_of(path));
 }
 
 image_lock::image_lock(const std::string& image_path, const std::function<void()>& on_wait) : fd_(-1) {
@@ -259,7 +277,9 @@ bool image_in_use(const std::string& image_path) {
 }
 
 image_session::image_session(const std::string& image_path, const std::function<void()>& on_wait)
-    : path_(image_path), lock_(image_path, on_wait) {}
+    : path_(replaceable_file(image_path)), lock_(path_, on_wait) {
+    remove_stale_temporaries(path_);
+}
 
 image_found image_session::load(machine& m) {
     state_ = state::rejected;
@@ -270,7 +290,7 @@ image_found image_session::load(machine& m) {
 
 void image_session::start_fresh() {
     state_ = state::rejected;
-    const auto start = read_prefix(path_, image_magic.size());
+    const auto start = read_start(path_, image_magic.size());
     if (start && !starts_like_an_image(*start)) throw foreign_file(path_);
     state_ = state::readable;
 }

@@ -8,7 +8,8 @@
 //   12       4        header size: 64 (the fields below; bytes 64-4095 are zero)
 //   16       4        offset of the memory: 4096
 //   20       4        length of the memory: 1048576
-//   24       8        clock offset in seconds (signed): machine clock = host clock + offset
+//   24       8        clock offset in seconds (signed, at most 150 years either way):
+//                     machine clock = host clock + offset
 //   32       4        standby requests the BIOS has let pass so far
 //   36       1        last byte written to port FAh (backlight)
 //   37       1        maskable interrupts enabled: 0 or 1
@@ -42,7 +43,9 @@ enum class image_problem {
     truncated,      // shorter than an image of its version
     foreign,        // not a machine image at all
     other_version,  // a machine image of a format this build does not read
-    damaged,        // wrong checksum or size
+    damaged,        // wrong checksum or size, or a header field out of its range
+    not_a_file,     // a folder, FIFO, device or socket: nothing a save may replace
+    read_only,      // a file the user keeps from being written
     io_failure,     // the host refused a read, write, lock or folder
 };
 
@@ -58,12 +61,15 @@ private:
 
 enum class image_found { loaded, absent };
 
-// Reads the image into the machine's memory and outside-memory state. A file that exists but
-// is rejected throws image_error and is left as it is; the machine is then unchanged.
+// Reads the image straight into the machine's memory and outside-memory state. A file that
+// exists but is rejected throws image_error and is left as it is; the machine's memory is then
+// as at power-on, the rest of the machine unchanged.
 image_found load_image(machine& m, const std::string& path);
 
-// Writes the image atomically: a temporary file in the same folder, synced, renamed over `path`.
-// Replaces whatever `path` holds: a run saves through image_session, which knows whether it may.
+// Writes the image atomically: a temporary file "<file>.tmp-XXXXXX" in the same folder, synced,
+// renamed over the file `path` names (following symbolic links), with that file's mode. Refuses
+// a path naming anything but a regular file, or a read-only file. Replaces a file of any
+// content: a run saves through image_session, which knows whether it may.
 void save_image(const machine& m, const std::string& path);
 
 // An exclusive lock on "<image>.lock", held from construction to destruction, so that two runs
@@ -88,6 +94,9 @@ bool image_in_use(const std::string& image_path);
 // machine image, over nothing, or over what a deliberate fresh start decided to replace.
 class image_session {
 public:
+    // Follows symbolic links to the image file itself, refuses one a save could not replace
+    // (not a regular file, or read-only) before taking the lock beside it, and then removes the
+    // temporaries a run killed while saving left of it.
     explicit image_session(const std::string& image_path, const std::function<void()>& on_wait = {});
 
     // The image into the machine, or `absent` (the caller then cold-boots). Throws image_error
@@ -101,6 +110,7 @@ public:
     // Throws std::logic_error unless load() succeeded or start_fresh() was called.
     void save(const machine& m);
 
+    // The image file itself, its symbolic links followed.
     const std::string& path() const { return path_; }
 
 private:

@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "support/golden.h"
+#include "t1400/image_checksum.h"
+#include "t1400/image_files.h"
 #include "t1400/machine.h"
 #include "t1400/temp_folder.h"
 
@@ -22,35 +24,11 @@ namespace {
 using t1400::image_error;
 using t1400::image_found;
 using t1400::image_problem;
-
-void write_bytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// Every byte of memory, ROM and empty regions included, differs from its neighbours'.
-void give_distinct_state(t1400::machine& m) {
-    auto memory = m.mem.raw();
-    for (std::size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<std::uint8_t>(i * 7 + (i >> 12));
-    m.backlight_port = 0x06;
-    m.interrupts_enabled = false;
-    m.clock_offset_seconds = -12'345'678'901;
-    m.standby_requests_seen = 3;
-}
-
-void expect_same_state(const t1400::machine& expected, const t1400::machine& actual) {
-    EXPECT_TRUE(std::ranges::equal(expected.mem.raw(), actual.mem.raw()));
-    EXPECT_EQ(expected.backlight_port, actual.backlight_port);
-    EXPECT_EQ(expected.interrupts_enabled, actual.interrupts_enabled);
-    EXPECT_EQ(expected.clock_offset_seconds, actual.clock_offset_seconds);
-    EXPECT_EQ(expected.standby_requests_seen, actual.standby_requests_seen);
-}
-
-std::set<std::string> names_in(const std::filesystem::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
+using test_support::expect_same_state;
+using test_support::give_distinct_state;
+using test_support::names_in;
+using test_support::with_folder_shown_as_tmp;
+using test_support::write_bytes;
 
 std::string hex_lines(const std::string& bytes, std::size_t from, std::size_t count) {
     std::string text;
@@ -66,11 +44,6 @@ std::string hex_lines(const std::string& bytes, std::size_t from, std::size_t co
         text += cell;
     }
     return text;
-}
-
-std::string with_folder_shown_as_tmp(std::string line, const std::string& folder) {
-    for (std::size_t at; (at = line.find(folder)) != std::string::npos;) line.replace(at, folder.size(), "TMP");
-    return line;
 }
 
 TEST(machine_image, RoundTripKeepsMemoryAndTheStateOutsideIt) {
@@ -124,6 +97,20 @@ TEST(machine_image, NoFileIsAbsentAndLeavesTheMachineAlone) {
     expect_same_state(before, m);
 }
 
+// A header changed as a file of its own maker would be: with the checksum that fits it.
+std::function<void(std::string&)> sealed(std::function<void(std::string&)> change) {
+    return [change](std::string& b) {
+        change(b);
+        const auto* start = reinterpret_cast<const std::uint8_t*>(b.data());
+        const std::uint32_t crc = t1400::image_crc32(std::span(start, t1400::image_checksum_offset));
+        for (int i = 0; i < 4; ++i) b[t1400::image_checksum_offset + i] = static_cast<char>(crc >> (8 * i));
+    };
+}
+
+void put_clock_offset(std::string& b, std::uint64_t offset) {
+    for (int i = 0; i < 8; ++i) b[24 + i] = static_cast<char>(offset >> (8 * i));
+}
+
 struct rejection_case {
     const char* name;
     std::function<void(std::string&)> change;
@@ -145,6 +132,17 @@ TEST(machine_image, ARejectedFileIsKeptByteForByteAndTheMachineUnchanged) {
         {"a short text", [](std::string& b) { b = "notes\n"; }, image_problem::foreign},
         {"format version 2", [](std::string& b) { b[8] = 2; }, image_problem::other_version},
         {"format version 257", [](std::string& b) { b[9] = 1; }, image_problem::other_version},
+        {"header size 65", sealed([](std::string& b) { b[12] = 65; }), image_problem::damaged},
+        {"memory at 4097", sealed([](std::string& b) { b[16] = 1; }), image_problem::damaged},
+        {"memory length 0", sealed([](std::string& b) { b[22] = 0; }), image_problem::damaged},
+        {"clock offset 7FFFFFFFFFFFFFFFh", sealed([](std::string& b) { put_clock_offset(b, 0x7FFF'FFFF'FFFF'FFFF); }),
+         image_problem::damaged},
+        {"clock offset 8000000000000000h", sealed([](std::string& b) { put_clock_offset(b, 0x8000'0000'0000'0000); }),
+         image_problem::damaged},
+        {"clock offset -4743360001 s",
+         sealed([](std::string& b) { put_clock_offset(b, static_cast<std::uint64_t>(-4'743'360'001)); }),
+         image_problem::damaged},
+        {"interrupt flag 2", sealed([](std::string& b) { b[37] = 2; }), image_problem::damaged},
     };
     test_support::temp_folder folder;
     t1400::machine source;
@@ -174,22 +172,6 @@ TEST(machine_image, ARejectedFileIsKeptByteForByteAndTheMachineUnchanged) {
         expect_same_state(untouched, target);
     }
     test_support::expect_golden(messages, "t1400/golden/image_rejections.txt");
-}
-
-TEST(machine_image, AFailedSaveLeavesNoTemporaryFile) {
-    test_support::temp_folder folder;
-    std::filesystem::create_directory(folder / "machine.img");
-    write_bytes(folder / "machine.img/kept", "kept");
-    const t1400::machine m;
-    try {
-        t1400::save_image(m, folder / "machine.img");
-        ADD_FAILURE() << "saved over a folder";
-    } catch (const image_error& error) {
-        EXPECT_EQ(error.problem(), image_problem::io_failure);
-        EXPECT_TRUE(std::string(error.what()).starts_with("t1400: cannot write machine image "));
-    }
-    EXPECT_EQ(names_in(folder.path()), std::set<std::string>{"machine.img"});
-    EXPECT_EQ(test_support::read_file(folder / "machine.img/kept"), "kept");
 }
 
 TEST(image_session, SavesOverNothingInPrivateFoldersThenOverWhatItLoaded) {

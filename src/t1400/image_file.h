@@ -1,0 +1,49 @@
+// The host file behind a machine image: its symbolic links followed, read whole, and replaced
+// whole or not at all. Each step gives the errno of what the host refused, for the caller's
+// message.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace t1400 {
+
+class file_descriptor {
+public:
+    explicit file_descriptor(int fd) : fd_(fd) {}
+    ~file_descriptor();
+    file_descriptor(const file_descriptor&) = delete;
+    file_descriptor& operator=(const file_descriptor&) = delete;
+    int get() const { return fd_; }
+    // 0, or the errno: closing is where some file systems report a failed write.
+    int close();
+
+private:
+    int fd_;
+};
+
+// 0, or the errno of the read that failed; `filled` tells how many bytes came before the end.
+int read_fully(int fd, std::span<std::uint8_t> bytes, std::size_t& filled);
+
+// The file `path` names once its symbolic links are followed; nothing when they go round.
+std::optional<std::string> followed_links(const std::string& path);
+
+// How a file that is no regular file is called: "a folder", "a named pipe", "a device", ...
+std::string kind_of_file(mode_t mode);
+
+// Replaces `path` (a regular file, or nothing) with the pieces, all at once: they go into a
+// temporary "<path>.tmp-XXXXXX" beside it with the mode (and, where the host lets us, the
+// owner) of the file they replace, synced, and renamed over it. Gives 0, or the errno of the
+// step that failed; the temporary is then gone and `path` untouched.
+int replace_file(const std::string& path, std::initializer_list<std::span<const std::uint8_t>> pieces);
+
+// Removes the temporaries replace_file leaves of `path` when its process is killed before the
+// rename. Only for one who holds the file's lock: another run's save would lose its file.
+void remove_stale_temporaries(const std::string& path);
+
+}  // namespace t1400
