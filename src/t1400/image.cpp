@@ -17,6 +17,7 @@
 
 #include "t1400/image_checksum.h"
 #include "t1400/image_file.h"
+#include "t1400/layout.h"
 #include "t1400/machine.h"
 
 namespace t1400 {
@@ -215,6 +216,35 @@ void read_image(machine& m, int fd, std::size_t size, const std::string& path) {
     m.interrupts_enabled = header[at_interrupts] != 0;
 }
 
+// The BIOS tick count and its midnight flag, which a resume sets from the machine's clock.
+constexpr std::size_t ticks_first = to_linear(layout::bios_data_segment, layout::bda_timer_ticks);
+constexpr std::size_t ticks_end = to_linear(layout::bios_data_segment, layout::bda_midnight_flag) + 1;
+
+// Whether the image file holds this machine already, its tick count apart.
+bool file_holds(const machine& m, const std::string& path) {
+    const file_descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) return false;
+    std::array<std::uint8_t, image_memory_offset> header{};
+    std::size_t filled = 0;
+    if (read_fully(file.get(), header, filled) != 0 || filled != header.size() || header != image_header(m))
+        return false;
+    const auto memory = m.mem.raw();
+    std::vector<std::uint8_t> chunk(64 * 1024);
+    static_assert(memory_size % (64 * 1024) == 0);
+    for (std::size_t at = 0; at < memory.size(); at += chunk.size()) {
+        if (read_fully(file.get(), chunk, filled) != 0 || filled != chunk.size()) return false;
+        const auto same = [&](std::size_t from, std::size_t to) {
+            return std::equal(memory.begin() + static_cast<std::ptrdiff_t>(from),
+                              memory.begin() + static_cast<std::ptrdiff_t>(to),
+                              chunk.begin() + static_cast<std::ptrdiff_t>(from - at));
+        };
+        const std::size_t end = at + chunk.size();
+        const bool has_ticks = at <= ticks_first && ticks_end <= end;
+        if (has_ticks ? !(same(at, ticks_first) && same(ticks_end, end)) : !same(at, end)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 image_found load_image(machine& m, const std::string& path) {
@@ -270,7 +300,9 @@ image_lock::image_lock(const std::string& image_path, const std::function<void()
 image_lock::~image_lock() { ::close(fd_); }
 
 bool image_in_use(const std::string& image_path) {
-    const file_descriptor lock(::open((image_path + ".lock").c_str(), O_RDONLY | O_CLOEXEC));
+    // The lock sits beside the file the links name, as image_session takes it.
+    const std::string file = followed_links(image_path).value_or(image_path);
+    const file_descriptor lock(::open((file + ".lock").c_str(), O_RDONLY | O_CLOEXEC));
     if (lock.get() < 0) return false;
     if (::flock(lock.get(), LOCK_SH | LOCK_NB) == 0) return false;  // released when closed
     return errno == EWOULDBLOCK;
@@ -284,7 +316,7 @@ image_session::image_session(const std::string& image_path, const std::function<
 image_found image_session::load(machine& m) {
     state_ = state::rejected;
     const image_found found = load_image(m, path_);
-    state_ = state::readable;
+    state_ = found == image_found::loaded ? state::loaded : state::readable;
     return found;
 }
 
@@ -296,9 +328,11 @@ void image_session::start_fresh() {
 }
 
 void image_session::save(const machine& m) {
-    if (state_ != state::readable)
+    if (state_ != state::readable && state_ != state::loaded)
         throw std::logic_error("machine image " + path_ + " saved without a successful load or fresh start");
+    if (state_ == state::loaded && file_holds(m, path_)) return;
     save_image(m, path_);
+    state_ = state::loaded;
 }
 
 }  // namespace t1400

@@ -107,14 +107,16 @@ public:
     // is not a machine image at all (that throws image_error, and the file stays).
     void start_fresh();
 
-    // Throws std::logic_error unless load() succeeded or start_fresh() was called.
+    // Throws std::logic_error unless load() succeeded or start_fresh() was called. Leaves the
+    // file alone when it already holds this machine: a run that changed nothing but the BIOS
+    // tick count, which a resume sets from the clock anyway, costs no write.
     void save(const machine& m);
 
     // The image file itself, its symbolic links followed.
     const std::string& path() const { return path_; }
 
 private:
-    enum class state { unread, readable, rejected };
+    enum class state { unread, loaded, readable, rejected };
 
     std::string path_;
     image_lock lock_;

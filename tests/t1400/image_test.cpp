@@ -204,6 +204,57 @@ TEST(image_session, SavesOverNothingInPrivateFoldersThenOverWhatItLoaded) {
     EXPECT_EQ(third_run.standby_requests_seen, 9u);
 }
 
+ino_t inode_of(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_ino;
+}
+
+struct change_case {
+    const char* name;
+    std::function<void(t1400::machine&)> change;
+    bool rewrites;
+};
+
+TEST(image_session, OnlyAChangeBeyondTheTickCountRewritesTheImage) {
+    const auto flip = [](t1400::linear_t address) {
+        return [address](t1400::machine& m) { m.mem.raw()[address] ^= 0x01; };
+    };
+    const change_case cases[] = {
+        {"nothing", [](t1400::machine&) {}, false},
+        {"the tick count and midnight flag",
+         [](t1400::machine& m) {
+             for (t1400::linear_t at = 0x46C; at <= 0x470; ++at) m.mem.raw()[at] ^= 0xFF;
+         },
+         false},
+        {"the byte before the tick count", flip(0x46B), true},
+        {"the byte after the midnight flag", flip(0x471), true},
+        {"the first byte of memory", flip(0x00000), true},
+        {"the last byte of memory", flip(0xFFFFF), true},
+        {"the clock offset", [](t1400::machine& m) { ++m.clock_offset_seconds; }, true},
+        {"the backlight", [](t1400::machine& m) { m.backlight_port = 0x0E; }, true},
+    };
+    test_support::temp_folder folder;
+    const std::string path = folder / "machine.img";
+    for (const change_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t1400::machine before;
+        give_distinct_state(before);
+        t1400::save_image(before, path);
+        const ino_t saved = inode_of(path);
+
+        t1400::machine m;
+        t1400::image_session session(path);
+        ASSERT_EQ(session.load(m), image_found::loaded);
+        c.change(m);
+        session.save(m);
+        EXPECT_EQ(inode_of(path) != saved, c.rewrites);
+        t1400::machine after;
+        t1400::load_image(after, path);
+        expect_same_state(c.rewrites ? m : before, after);
+    }
+}
+
 TEST(image_session, RefusesToSaveOverAFileItRejected) {
     test_support::temp_folder folder;
     const std::string path = folder / "machine.img";
