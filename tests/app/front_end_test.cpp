@@ -305,4 +305,53 @@ TEST_F(front_end, views_read_the_saved_image_while_a_run_holds_the_machine) {
     }
 }
 
+// A save the host refuses says why, exits 1, and leaves the image of the run before.
+TEST_F(front_end, a_save_past_the_file_size_limit_or_on_a_full_disk_keeps_the_old_image) {
+    const std::string load_keep = lapmgr + " LOAD 'A:\\SAMPLES\\KEEP27.COM' >/dev/null";
+    const std::string map_before = test_support::read_golden("app/golden/map_after_clock.txt");
+    ASSERT_EQ(run(lapmgr + " LOAD_AND_INIT 'A:\\SAMPLES\\CLOCK.COM' >/dev/null").exit_code, 0);
+    EXPECT_EQ(run("ulimit -f 1000; " + load_keep).exit_code, 1);
+    EXPECT_EQ(error_output(),
+              "t1400: cannot write machine image " + image() + ": File too large; any image there was left as it is\n");
+    EXPECT_EQ(run(lapmgr + " MAP").out, map_before);
+
+    // A disk of 1600 KB holds one image, not the next one's temporary beside it.
+    if (run("unshare -m true").exit_code != 0) GTEST_SKIP() << "no mount namespace for a small disk here";
+    const std::string disk = folder_ + "/disk";
+    std::filesystem::create_directory(disk);
+    const command_result on_disk =
+        run("unshare -m sh -c 'mount -t tmpfs -o size=1600k none " + disk + " && export T1400_IMAGE=" + disk +
+            "/machine.img && " + lapmgr + " LOAD_AND_INIT A:\\\\SAMPLES\\\\CLOCK.COM >/dev/null && " + lapmgr +
+            " LOAD A:\\\\SAMPLES\\\\KEEP27.COM >/dev/null; echo $?; ls " + disk + "; " + lapmgr + " MAP'");
+    EXPECT_EQ(on_disk.out, "1\nmachine.img\nmachine.img.lock\n" + map_before);
+    // MAP's own save is refused too: its machine differs from the one LOAD_AND_INIT left.
+    const std::string refused = "t1400: cannot write machine image " + disk +
+                                "/machine.img: No space left on device; any image there was left as it is\n";
+    EXPECT_EQ(error_output(), refused + refused);
+}
+
+TEST_F(front_end, runs_killed_at_any_moment_leave_an_image_the_next_run_reads_and_no_temporary) {
+    ASSERT_EQ(run(lapmgr + " LOAD_AND_INIT 'A:\\SAMPLES\\CLOCK.COM' >/dev/null").exit_code, 0);
+    // Delays spread over a run's whole time, from its start to its save's rename.
+    const command_result kills =
+        run("for delay in 0 0.002 0.005 0.01 0.015 0.02 0.025 0.03 0.035 0.04 0.045 0.05 0.06 0.07 0.08 0.1 0.12 "
+            "0.15 0.2 0.3; do " +
+            lapmgr +
+            " LOAD 'A:\\SAMPLES\\KEEP27.COM' >/dev/null 2>&1 & sleep $delay; { kill -9 $!; wait $!; } 2>/dev/null; " +
+            lapmgr + " ERRMSG >/dev/null || echo unreadable after $delay; ls | grep tmp-; done");
+    EXPECT_EQ(kills.out, "");
+    EXPECT_EQ(error_output(), "");
+}
+
+// Each run waits its turn at the lock and starts from the image the one before it saved. (A
+// resident keeps the redirected standard output it inherited open, as under DOS: FILES=20 has
+// entries for six of them.)
+TEST_F(front_end, concurrent_loads_all_take_effect) {
+    write_fixture("KEEP0.COM");
+    ASSERT_EQ(run("T1400_FILES=20 " + lapmgr + " LOAD_AND_INIT 'A:\\SAMPLES\\CLOCK.COM' >/dev/null").exit_code, 0);
+    const command_result loads = run("for i in 1 2 3 4 5 6; do " + lapmgr +
+                                     " LOAD C:KEEP0.COM >/dev/null 2>/dev/null & done; wait; " + lapmgr + " MAP");
+    test_support::expect_golden(loads.out, "app/golden/map_after_six_loads.txt");
+}
+
 }  // namespace
