@@ -1,0 +1,125 @@
+// Arbitrary bytes as the machine's memory and image header: a layout to start from (booted,
+// or after samples were loaded into the upper 128K), patches of its memory and the image
+// header's fields; then the commands that read memory run over it: t1400 blocks, LAPMGR MAP,
+// INT_TABLE and a LOAD, and a resume from the image the machine saves. No input may crash or
+// hang the host, or make it read outside the machine.
+//
+// Input: [layout] [header flags] [14 bytes: image bytes 24-37] [16 bytes: image bytes 8-23, when
+// flag bit 0 is set] then patches, each [3 bytes: linear address, little-endian] [length] [bytes].
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fuzz_laptop.h"
+#include "t1400/bios/clock.h"
+#include "t1400/dos/arena.h"
+#include "t1400/image.h"
+#include "t1400/image_checksum.h"
+#include "t1400/session.h"
+
+namespace {
+
+using memory_bytes = std::vector<std::uint8_t>;
+
+void run_lapmgr(t1400::machine& m, const std::vector<std::string>& words) {
+    if (const auto tail = t1400::build_command_tail(words)) (void)t1400::run_from_shell(m, "A:\\LAPMGR.EXE", *tail);
+}
+
+memory_bytes memory_of(const t1400::machine& m) { return {m.mem.raw().begin(), m.mem.raw().end()}; }
+
+// The layouts inputs start from, made once: a booted laptop, one with the clock loaded into a
+// fresh upper arena, one with two residents beside a hook of vectors 20h-2Eh.
+const std::vector<memory_bytes>& layouts() {
+    static const std::vector<memory_bytes> made = [] {
+        std::vector<memory_bytes> all;
+        auto m = fuzz_support::booted_laptop();
+        m->settings.instruction_budget = 0;
+        all.push_back(memory_of(*m));
+        run_lapmgr(*m, {"LOAD_AND_INIT", "A:\\SAMPLES\\CLOCK.COM"});
+        all.push_back(memory_of(*m));
+        run_lapmgr(*m, {"LOAD", "A:\\SAMPLES\\KEEP27.COM", "1", "2"});
+        run_lapmgr(*m, {"LOAD", "A:\\SAMPLES\\HOOK15.COM"});
+        all.push_back(memory_of(*m));
+        return all;
+    }();
+    return made;
+}
+
+struct input {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t at = 0;
+    bool more() const { return at < size; }
+    std::uint8_t next() { return at < size ? data[at++] : 0; }
+};
+
+void apply_patches(t1400::machine& m, input& in) {
+    while (in.more()) {
+        const std::uint32_t address = in.next() | (in.next() << 8) | (std::uint32_t{in.next()} << 16);
+        const unsigned length = in.next();
+        for (unsigned i = 0; i < length && in.more(); ++i)
+            m.mem.raw()[(address + i) & (t1400::memory_size - 1)] = in.next();
+    }
+}
+
+void read_memory_as_the_commands_do(t1400::machine& m) {
+    (void)t1400::arena_blocks(m.mem);
+    (void)t1400::arena_blocks_from(m.mem, t1400::upper_ram_segment);
+    (void)t1400::arena_damage(m.mem);
+    run_lapmgr(m, {"MAP"});
+    run_lapmgr(m, {"INT_TABLE"});
+    run_lapmgr(m, {"LOAD", "A:\\SAMPLES\\ECHOTAIL.COM", "x"});
+}
+
+// The image this machine saves, with header fields from the input and its checksum made
+// right, so that the load's own checks of the fields are what decides.
+void resume_from_image(const t1400::machine& m, const std::array<std::uint8_t, 30>& header, bool whole_header) {
+    const std::string path = m.settings.image_path;
+    t1400::save_image(m, path);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (file.size() != t1400::image_file_size) return;
+    for (std::size_t i = 0; i < 14; ++i) file[24 + i] = header[i];
+    if (whole_header)
+        for (std::size_t i = 0; i < 16; ++i) file[8 + i] = header[14 + i];
+    const std::uint32_t crc = t1400::image_crc32(std::span(file).first(t1400::image_checksum_offset));
+    for (std::size_t i = 0; i < 4; ++i)
+        file[t1400::image_checksum_offset + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+
+    auto resumed = fuzz_support::booted_laptop();
+    try {
+        if (t1400::load_image(*resumed, path) != t1400::image_found::loaded) return;
+    } catch (const t1400::image_error&) {
+        return;  // refused with its one line, as the front ends report it
+    }
+    t1400::set_ticks_from_clock(*resumed);
+    run_lapmgr(*resumed, {"MAP"});
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    input in{data, size};
+    const memory_bytes& layout = layouts()[in.next() % layouts().size()];
+    const bool whole_header = (in.next() & 1) != 0;
+    std::array<std::uint8_t, 30> header{};
+    for (std::size_t i = 0; i < (whole_header ? 30 : 14); ++i) header[i] = in.next();
+
+    const auto m = fuzz_support::booted_laptop();
+    std::copy(layout.begin(), layout.end(), m->mem.raw().begin());
+    apply_patches(*m, in);
+    try {
+        read_memory_as_the_commands_do(*m);
+        resume_from_image(*m, header, whole_header);
+    } catch (const std::exception&) {
+        // A host-side failure the front ends report in one line; no crash.
+    }
+    return 0;
+}
