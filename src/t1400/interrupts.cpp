@@ -60,9 +60,14 @@ void serve_dos_misc(machine& m, std::uint8_t vector, cpu_regs& r) {
         case 0x26:
             fail(r, 0x0802);
             return;  // absolute disk access: sector not found
-        case 0x29:
-            video_tty_output(m, r.al());
+        case 0x29: {
+            // DOS's fast console output: the BIOS's teletype, through the vector table.
+            cpu_regs teletype = r;
+            teletype.ax = static_cast<std::uint16_t>(0x0E00 | r.al());
+            teletype.bx = 0x0007;
+            raise_interrupt(m, 0x10, teletype);
             return;
+        }
         case 0x2F:
             // The multiplex chain's end: DOS answers its own installation check; for every other
             // number an installation check (AL = 00h) comes back as it went, "not installed".

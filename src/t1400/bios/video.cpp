@@ -188,11 +188,6 @@ void bios_int10(machine& m, cpu_regs& regs) {
     terminal_settle(m);
 }
 
-void video_tty_output(machine& m, std::uint8_t character) {
-    teletype(m, character);
-    terminal_settle(m);
-}
-
 void video_power_on(machine& m) {
     reset_display(m, 3);
     m.terminal = terminal_view{};

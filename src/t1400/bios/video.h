@@ -13,13 +13,11 @@ namespace t1400 {
 
 struct machine;
 
+// Function 0Eh is the teletype on the active page: BEL, BS, CR and LF act, other bytes are
+// drawn; it wraps after the last column and scrolls after the last row, the new row taking the
+// attribute of the cell the cursor stands on when the line ends (as the IBM BIOS does). DOS's
+// console writes through it by way of INT 29h.
 void bios_int10(machine& m, cpu_regs& regs);
-
-// The teletype of function 0Eh on the active page: BEL, BS, CR and LF act, other bytes are
-// drawn; it wraps after the last column and scrolls after the last row, the new row taking
-// the attribute of the cell the cursor stands on when the line ends (as the IBM BIOS does).
-// The CON device's output.
-void video_tty_output(machine& m, std::uint8_t character);
 
 // Mode 3, blank screen with attribute 07h, cursor at 0,0. Power-on draws nothing on the host
 // terminal, which is not yet tied to the screen.

@@ -1,6 +1,5 @@
 #include "t1400/dos/handles.h"
 
-#include "t1400/bios/video.h"
 #include "t1400/dos/dos_vars.h"
 #include "t1400/dos/psp.h"
 #include "t1400/drives/directory.h"
@@ -268,8 +267,14 @@ void set_entry_stamp(machine& m, const sft_entry& entry, dos_stamp stamp) {
                       static_cast<std::uint16_t>(entry_device_info(m, entry) | device_info::stamp_set));
 }
 
+// The CON device writes each character through INT 29h, as DOS's does, so that a resident
+// program watching the screen's output sees it.
 void console_write(machine& m, const std::uint8_t* bytes, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) video_tty_output(m, bytes[i]);
+    for (std::size_t i = 0; i < count; ++i) {
+        cpu_regs r;
+        r.set_al(bytes[i]);
+        raise_interrupt(m, 0x29, r);
+    }
 }
 
 }  // namespace t1400

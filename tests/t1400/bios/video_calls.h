@@ -26,7 +26,7 @@ inline void set_cursor(t1400::machine& m, unsigned row, unsigned column, std::ui
 }
 
 inline void type(t1400::machine& m, std::string_view bytes) {
-    for (char c : bytes) t1400::video_tty_output(m, static_cast<std::uint8_t>(c));
+    for (char c : bytes) int10(m, static_cast<std::uint16_t>(0x0E00 | static_cast<std::uint8_t>(c)));
 }
 
 // Row `row` of the shown screen, as screen_text_utf8 gives it (UTF-8, no "\n").

@@ -13,6 +13,7 @@
 #include "fixtures/fixture_programs.h"
 #include "support/golden.h"
 #include "support/lapmgr_harness.h"
+#include "t1400/cpu/cpu.h"
 #include "t1400/cpu/guest_fixture.h"
 #include "t1400/drives/drive.h"
 #include "t1400/layout.h"
@@ -184,6 +185,20 @@ TEST(console_line, EditingEchoesAsDosDoes) {
             text.push_back(static_cast<char>(m.mem.read8(buffer_segment, static_cast<t1400::offset_t>(2 + i))));
         EXPECT_EQ(text, c.text);
     }
+}
+
+// DOS's console output goes through INT 29h, whose handler writes with INT 10h's teletype: a
+// resident hook sees each character and the screen still shows them.
+TEST(console_output, AHookOnInt29hSeesEachCharacterDosWrites) {
+    test_support::test_laptop laptop = test_support::booted_laptop();
+    machine& m = *laptop.machine;
+    t1400::cpu_regs start = cpu_test_support::load_fixture(m, "output_watch");
+    ASSERT_EQ(t1400::cpu_run_program(m, start).why, t1400::run_outcome::reason::halted);
+    std::string logged;
+    for (t1400::offset_t i = 0; i < cpu_test_support::fixture_word(m, 0x102); ++i)
+        logged.push_back(static_cast<char>(m.mem.read8(cpu_test_support::fixture_segment, 0x110 + i)));
+    EXPECT_EQ(logged, "seen\r\n");
+    EXPECT_EQ(screen_rows(m, 2), "seen\n\n");
 }
 
 TEST(console_string, OffsetWrapsInsideTheSegment) {
