@@ -52,7 +52,11 @@ void sample_hardware(machine& m, bool wait) {
     } else if (wait && irq.scan_codes.empty()) {
         m.clock_source->wait_until(next_tick_time(machine_timer(m), machine_steady_time(m)));
     }
-    if (take_due_tick(machine_timer(m), machine_steady_time(m))) irq.timer = true;
+    sample_timer(m);
+}
+
+void sample_timer(machine& m) {
+    if (take_due_tick(machine_timer(m), machine_steady_time(m))) m.irq.timer = true;
 }
 
 bool interrupt_requested(const machine& m) { return m.irq.timer || !m.irq.scan_codes.empty(); }

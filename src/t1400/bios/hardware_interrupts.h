@@ -31,6 +31,9 @@ constexpr std::uint8_t keyboard_irq_vector = 0x09;
 // a key comes or the next tick is due.
 void sample_hardware(machine& m, bool wait);
 
+// The timer alone: a due tick raises IRQ 0.
+void sample_timer(machine& m);
+
 // Milliseconds until the next tick is due (0 when it is due now).
 int milliseconds_to_next_tick(machine& m);
 

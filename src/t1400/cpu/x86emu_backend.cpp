@@ -710,13 +710,20 @@ std::optional<run_outcome> budget_stop(const run_context& run) {
     return std::nullopt;
 }
 
-// Between two instructions: the hardware is looked at once a tick is due (the keyboard too, so
-// that keys typed while a program computes come in), and a waiting request is taken when the
-// guest has interrupts on; while it has them off, each instruction's start looks again.
+// Between two instructions: the hardware is looked at once a tick is due, and a waiting request
+// is taken when the guest has interrupts on; while it has them off, each instruction's start
+// looks again.
 void take_hardware_interrupt(run_context& run) {
     x86emu_t* emu = run.emu;
     run.interrupt_request_due = false;
-    if (milliseconds_to_next_tick(run.m) == 0) sample_hardware(run.m, false);
+    // Keys typed ahead on a terminal come in as the program runs; a pipe's bytes wait until
+    // the machine asks for a key, so that a flush of the type-ahead loses none of them.
+    if (milliseconds_to_next_tick(run.m) == 0) {
+        if (run.m.host.stdin_is_terminal)
+            sample_hardware(run.m, false);
+        else
+            sample_timer(run.m);
+    }
     if (interrupts_on(emu))
         if (const auto vector = take_interrupt_request(run.m))
             enter_interrupt(emu, run.m.mem, *vector, static_cast<std::uint16_t>(emu->x86.R_FLG), emu->x86.R_CS,
