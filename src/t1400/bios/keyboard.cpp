@@ -220,6 +220,8 @@ std::function<host_key(int timeout_ms)> keys_from_bytes(std::function<int(int ti
     };
 }
 
+std::optional<std::uint16_t> key_in_buffer(const machine& m) { return peek_key(m); }
+
 bool key_buffer_has_room(const machine& m) {
     const key_buffer buffer = buffer_bounds(m);
     const offset_t tail = bda_word(m, bda_key_buffer_tail);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "t1400/cpu_regs.h"
 
@@ -19,6 +20,9 @@ void bios_int09(machine& m, cpu_regs& regs);
 
 // The BIOS's INT 1Bh handler: Ctrl-Break was pressed (bit 7 of 0040:0071).
 void bios_ctrl_break(machine& m);
+
+// The key first in the buffer, left there.
+std::optional<std::uint16_t> key_in_buffer(const machine& m);
 
 // Whether the keyboard buffer can take another key.
 bool key_buffer_has_room(const machine& m);

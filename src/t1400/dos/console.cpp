@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "t1400/bios/hardware_interrupts.h"
+#include "t1400/bios/keyboard.h"
 #include "t1400/cpu/cpu.h"
 #include "t1400/dos/dos_vars.h"
 #include "t1400/dos/functions.h"
@@ -27,6 +28,16 @@ constexpr offset_t bda_keyboard_tail = 0x1C;
 using layout::dos_character_buffer;
 using layout::dos_output_column;
 
+constexpr std::uint8_t control_c = 0x03;
+
+// Ctrl-Break as the BIOS reported it (bit 7 of 0040:0071), taken.
+bool take_ctrl_break(machine& m) {
+    const std::uint8_t flag = m.mem.read8(layout::bios_data_segment, layout::bda_break_flag);
+    if ((flag & layout::bda_break_seen) == 0) return false;
+    m.mem.write8(layout::bios_data_segment, layout::bda_break_flag, flag & ~layout::bda_break_seen);
+    return true;
+}
+
 bool key_waiting(machine& m) {
     cpu_regs regs;
     regs.ax = 0x0100;
@@ -35,8 +46,9 @@ bool key_waiting(machine& m) {
 }
 
 // One key from the BIOS, through INT 16h so a resident keyboard hook sees it; none at the end of
-// the input (key 0000h). While no key is there DOS makes its idle call, INT 28h, for resident
-// programs that use DOS while it waits, and lets the machine sleep until a key or a tick comes.
+// the input (key 0000h); the key 0000h of Ctrl-Break comes as Ctrl-C. While no key is there DOS
+// makes its idle call, INT 28h, for resident programs that use DOS while it waits, and lets the
+// machine sleep until a key or a tick comes.
 std::optional<std::uint16_t> read_key(machine& m) {
     while (!key_waiting(m) && !host_interrupt_pending()) {
         cpu_regs idle;
@@ -47,7 +59,10 @@ std::optional<std::uint16_t> read_key(machine& m) {
     cpu_regs regs;
     regs.ax = 0x0000;
     raise_interrupt(m, 0x16, regs);
-    if (regs.ax == end_of_input_key) return std::nullopt;
+    if (regs.ax == end_of_input_key) {
+        if (take_ctrl_break(m)) return control_c;
+        return std::nullopt;
+    }
     return regs.ax;
 }
 
@@ -121,9 +136,42 @@ void raw_to_standard_output(machine& m, std::uint8_t ch) {
 void to_standard_output(machine& m, std::uint8_t ch) { cooked_output(m, ch, raw_to_standard_output); }
 
 struct console_line {
-    std::string text;      // without the CR
-    bool entered = false;  // ended by Enter, not by the end of the input
+    std::string text;        // without the CR
+    bool entered = false;    // ended by Enter (or cancelled), not by the end of the input
+    bool cancelled = false;  // by Ctrl-C
 };
+
+// Only programs get DOS's Ctrl-C handling: the native shell and LAPMGR check for no break.
+bool program_running(const machine& m) { return !m.processes.empty() && !m.processes.back().native; }
+
+// What DOS does once it has seen Ctrl-C: INT 23h, whose default handler (the shell's) gives
+// carry set, and the program is aborted as DOS aborts one on Ctrl-C. A handler that returns
+// with carry clear lets the program go on. Gives whether the program was aborted.
+bool raise_break(machine& m) {
+    if (!program_running(m)) return false;
+    cpu_regs handler;
+    raise_interrupt(m, 0x23, handler);
+    if (!handler.carry_set()) return false;
+    terminate_process(m, current_psp(m), exit_type::control_c, 0);
+    return true;
+}
+
+// The check DOS makes in its character functions: Ctrl-Break seen, or Ctrl-C first in the
+// keyboard buffer (taken); then ^C and a new line, and INT 23h. Gives whether the program was
+// aborted.
+bool check_break(machine& m) {
+    if (!program_running(m)) return false;
+    const bool broken = take_ctrl_break(m);
+    // What the keyboard has brought in so far; keys still on the host come with its interrupts.
+    const auto waiting = key_in_buffer(m);
+    // Ctrl-C typed, or the key 0000h Ctrl-Break left in the buffer: taken.
+    const bool seen = broken || (waiting && (*waiting & 0xFF) == control_c);
+    if (seen && waiting && ((*waiting & 0xFF) == control_c || *waiting == 0)) read_key(m);
+    if (!seen) return false;
+    for (const std::uint8_t ch : {std::uint8_t{'^'}, std::uint8_t{'C'}, std::uint8_t{'\r'}, std::uint8_t{'\n'}})
+        to_standard_output(m, ch);
+    return raise_break(m);
+}
 
 // Control characters echo as ^ and a letter, but TAB and the glyphs of ^T and ^U themselves.
 bool echoed_with_caret(std::uint8_t ch) { return ch < ' ' && ch != tab && ch != 0x14 && ch != 0x15; }
@@ -162,7 +210,13 @@ console_line edit_line(machine& m, std::size_t capacity, console_output echo) {
         const auto ch = static_cast<std::uint8_t>(*key);
         const bool first = std::exchange(line_starts, false);
         if (ch == 0) continue;  // a key without a character: the template keys, not kept here
-        if (ch == '\n') {       // a new line on the screen only; a first LF is dropped, as after a CR
+        if (ch == control_c) {
+            // ^C ends the line as Enter would, empty; a program gets INT 23h.
+            for (const std::uint8_t each : {std::uint8_t{'^'}, std::uint8_t{'C'}, std::uint8_t{'\r'}}) echo(m, each);
+            raise_break(m);
+            return console_line{{}, true, true};
+        }
+        if (ch == '\n') {  // a new line on the screen only; a first LF is dropped, as after a CR
             if (!first) {
                 echo(m, '\r');
                 echo(m, '\n');
@@ -301,6 +355,7 @@ void handle_force_duplicate(machine& m, cpu_regs& r) {
 }
 
 void display_character(machine& m, cpu_regs& r) {
+    if (check_break(m)) return;
     to_standard_output(m, r.dl());
     r.set_al(r.dl());
 }
@@ -308,6 +363,7 @@ void display_character(machine& m, cpu_regs& r) {
 // The string runs on inside DS, past FFFFh to 0000h. DOS would go round the segment for ever
 // when it holds no '$'; the machine stops after one round.
 void display_string(machine& m, cpu_regs& r) {
+    if (check_break(m)) return;
     offset_t at = r.dx;
     for (unsigned n = 0; n < 0x10000; ++n, ++at) {
         const std::uint8_t ch = m.mem.read8(r.ds, at);
@@ -326,14 +382,29 @@ std::optional<std::uint8_t> read_character(machine& m) {
     return static_cast<std::uint8_t>(*key);
 }
 
+// Ctrl-C read by 01h or 08h: ^C and a new line, and INT 23h for a program.
+bool broke_on(machine& m, std::optional<std::uint8_t> ch) {
+    if (ch != control_c || !program_running(m)) return false;
+    for (const std::uint8_t each : {std::uint8_t{'^'}, std::uint8_t{'C'}, std::uint8_t{'\r'}, std::uint8_t{'\n'}})
+        to_standard_output(m, each);
+    return raise_break(m);
+}
+
 void read_with_echo(machine& m, cpu_regs& r) {
     const auto ch = read_character(m);
+    if (broke_on(m, ch)) return;
     if (!ch) return r.set_al(end_of_file);  // nothing was typed: nothing echoes
     to_standard_output(m, *ch);
     r.set_al(*ch);
 }
 
 void read_without_echo(machine& m, cpu_regs& r) { r.set_al(read_character(m).value_or(end_of_file)); }
+
+void read_without_echo_checked(machine& m, cpu_regs& r) {
+    const auto ch = read_character(m);
+    if (broke_on(m, ch)) return;
+    r.set_al(ch.value_or(end_of_file));
+}
 
 void direct_console_io(machine& m, cpu_regs& r) {
     if (r.dl() != 0xFF) {
@@ -354,14 +425,19 @@ void buffered_input(machine& m, cpu_regs& r) {
     const linear_t buffer = to_linear(r.ds, r.dx);
     const std::uint8_t limit = m.mem.read8(buffer);
     if (limit == 0) return;
-    const std::string line = edit_line(m, limit - 1u, to_standard_output).text;
+    const console_line edited = edit_line(m, limit - 1u, to_standard_output);
+    if (edited.cancelled) to_standard_output(m, '\n');
+    const std::string& line = edited.text;
     for (std::size_t i = 0; i < line.size(); ++i)
         m.mem.write8(buffer + 2 + static_cast<linear_t>(i), static_cast<std::uint8_t>(line[i]));
     m.mem.write8(buffer + 2 + static_cast<linear_t>(line.size()), '\r');
     m.mem.write8(buffer + 1, static_cast<std::uint8_t>(line.size()));
 }
 
-void input_status(machine& m, cpu_regs& r) { r.set_al(key_waiting(m) ? 0xFF : 0x00); }
+void input_status(machine& m, cpu_regs& r) {
+    if (check_break(m)) return;
+    r.set_al(key_waiting(m) ? 0xFF : 0x00);
+}
 
 // CON's flush empties the BIOS's type-ahead buffer; the rest of a line that a read of CON has
 // not taken yet stays for the next read.
@@ -409,7 +485,7 @@ void install_console_functions(dos_function_table& table) {
     table[0x02] = display_character;
     table[0x06] = direct_console_io;
     table[0x07] = read_without_echo;
-    table[0x08] = read_without_echo;
+    table[0x08] = read_without_echo_checked;
     table[0x09] = display_string;
     table[0x0A] = buffered_input;
     table[0x0B] = input_status;

@@ -201,6 +201,36 @@ TEST(console_output, AHookOnInt29hSeesEachCharacterDosWrites) {
     EXPECT_EQ(screen_rows(m, 2), "seen\n\n");
 }
 
+// Ctrl-C while DOS edits a line for the shell: ^C and a new line, and the line typed so far is
+// dropped; the keys after it make the next line.
+TEST(console_break, CtrlCCancelsTheLineBeingTyped) {
+    test_support::test_laptop laptop = test_support::booted_laptop();
+    machine& m = *laptop.machine;
+    cpu_test_support::script_stdin(m, stdin_entries({"ab\x03"
+                                                     "cd\r"}));
+    m.mem.write8(buffer_segment, 0, 20);
+    dos_call(m, 0x0A00);
+    EXPECT_EQ(m.mem.read8(buffer_segment, 1), 0);
+    dos_call(m, 0x0A00);
+    EXPECT_EQ(m.mem.read8(buffer_segment, 1), 2);
+    EXPECT_EQ(screen_rows(m, 2), "ab^C\ncd\n");
+}
+
+// Ctrl-C seen by DOS in a running program raises INT 23h; the shell's handler, which the
+// program's hook passes the call on to, aborts the program, and the shell goes on.
+TEST(console_break, CtrlCRaisesInt23hWhoseDefaultHandlerAbortsALoopingProgram) {
+    test_support::test_laptop laptop = test_support::booted_laptop();
+    machine& m = *laptop.machine;
+    std::string errors;
+    m.host.write_stderr = [&](std::string_view text) { errors.append(text); };
+    t1400::add_system_file(m, "\\BRKLOOP.COM", cpu_test_support::fixture_bytes("break_loop"), 0x01);
+    cpu_test_support::script_stdin(m, {0x03});
+    EXPECT_EQ(test_support::exit_code(t1400::run_from_shell(m, "A:\\BRKLOOP.COM", "")), 0);
+    EXPECT_EQ(*laptop.captured, "^C\r\nINT 23h\r\n");
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(m.mem.read16(0x0E6D, 1), 0) << "the program's environment is free again";
+}
+
 TEST(console_string, OffsetWrapsInsideTheSegment) {
     test_support::test_laptop laptop = test_support::booted_laptop();
     machine& m = *laptop.machine;
