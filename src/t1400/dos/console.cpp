@@ -8,6 +8,7 @@
 #include "t1400/bios/keyboard.h"
 #include "t1400/cpu/cpu.h"
 #include "t1400/dos/dos_vars.h"
+#include "t1400/dos/files.h"
 #include "t1400/dos/functions.h"
 #include "t1400/dos/handles.h"
 
@@ -311,27 +312,44 @@ void handle_close(machine& m, cpu_regs& r) {
     succeed(r);
 }
 
-void handle_ioctl(machine& m, cpu_regs& r) {
+}  // namespace
+
+// 44h on a handle: 00h its device information; 01h a device's raw bit and the bits beside it
+// (DH must be 0); 06h and 07h whether it is ready for input and output (a file: input until its
+// end); 0Ah the information's remote bit, never set here.
+void handle_io_control(machine& m, cpu_regs& r) {
     const auto entry = entry_of_handle(m, current_psp(m), r.bx);
-    if (r.al() > 1 && r.al() != 6 && r.al() != 7) return fail(r, dos_error::invalid_function);
     if (!entry) return fail(r, dos_error::invalid_handle);
     const std::uint16_t info = entry_device_info(m, *entry);
+    const bool device = (info & device_info::device) != 0;
     switch (r.al()) {
         case 0x00:
             r.dx = info;
             r.ax = info;
             break;
         case 0x01:
-            break;  // setting the raw bit changes nothing here
+            if (r.dh() != 0) return fail(r, dos_error::invalid_data);
+            if (device)
+                set_entry_device_info(m, *entry,
+                                      static_cast<std::uint16_t>((info & 0xFF00) | r.dl() | device_info::device));
+            break;
         case 0x06:
-            r.set_al(0xFF);
-            break;  // input ready
+            if (entry->kind == open_kind::console)
+                r.set_al(key_waiting(m) ? 0xFF : 0x00);
+            else
+                r.set_al(device || !entry_at_end(m, *entry) ? 0xFF : 0x00);
+            break;
         case 0x07:
             r.set_al(0xFF);
-            break;  // output ready
+            break;
+        case 0x0A:
+            r.dx = info;
+            break;
     }
     succeed(r);
 }
+
+namespace {
 
 void handle_duplicate(machine& m, cpu_regs& r) {
     const segment_t psp = current_psp(m);
@@ -494,7 +512,6 @@ void install_console_functions(dos_function_table& table) {
     table[0x3E] = handle_close;
     table[0x3F] = handle_read;
     table[0x40] = handle_write;
-    table[0x44] = handle_ioctl;
     table[0x45] = handle_duplicate;
     table[0x46] = handle_force_duplicate;
 }

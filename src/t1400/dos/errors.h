@@ -17,6 +17,7 @@ constexpr std::uint16_t invalid_block = 0x09;
 constexpr std::uint16_t bad_environment = 0x0A;
 constexpr std::uint16_t bad_format = 0x0B;
 constexpr std::uint16_t invalid_access_code = 0x0C;
+constexpr std::uint16_t invalid_data = 0x0D;
 constexpr std::uint16_t invalid_drive = 0x0F;
 constexpr std::uint16_t current_directory = 0x10;
 constexpr std::uint16_t not_same_device = 0x11;

@@ -221,6 +221,7 @@ void install_file_functions(dos_function_table& table) {
     table[0x3D] = open_by_name;
     table[0x41] = delete_by_name;
     table[0x42] = move_file_pointer;
+    table[0x44] = io_control;
     table[0x43] = file_attributes;
     table[0x47] = get_current_directory;
     table[0x4E] = find_first;
@@ -229,6 +230,9 @@ void install_file_functions(dos_function_table& table) {
     table[0x57] = file_date_and_time;
     table[0x5A] = create_temporary;
     table[0x5B] = create_new_by_name;
+    table[0x5C] = lock_region;
+    table[0x67] = set_handle_count;
+    table[0x68] = commit_file;
 }
 
 }  // namespace t1400

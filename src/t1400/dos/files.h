@@ -28,8 +28,15 @@ void get_free_space(machine& m, cpu_regs& r);         // 36h
 void find_first(machine& m, cpu_regs& r);             // 4Eh
 void find_next(machine& m, cpu_regs& r);              // 4Fh
 void parse_file_name(machine& m, cpu_regs& r);        // 29h
+void io_control(machine& m, cpu_regs& r);             // 44h
+void lock_region(machine& m, cpu_regs& r);            // 5Ch
+void set_handle_count(machine& m, cpu_regs& r);       // 67h
+void commit_file(machine& m, cpu_regs& r);            // 68h
 
 }  // namespace file_functions
+
+// 44h's subfunctions on a handle (console.cpp, beside the console they ask about).
+void handle_io_control(machine& m, cpu_regs& r);
 
 struct character_device {
     std::string_view name;

@@ -255,6 +255,21 @@ std::uint16_t entry_device_info(const machine& m, const sft_entry& entry) {
     return m.mem.read16(entry.at + sft::device_info);
 }
 
+void set_entry_device_info(machine& m, const sft_entry& entry, std::uint16_t info) {
+    m.mem.write16(entry.at + sft::device_info, info);
+}
+
+bool entry_at_end(const machine& m, const sft_entry& entry) {
+    return read32(m.mem, entry.at + sft::position) >= read32(m.mem, entry.at + sft::size);
+}
+
+dos_result<> commit_entry(machine& m, const sft_entry& entry) {
+    if (entry.kind != open_kind::file) return {};
+    const auto file = file_of(m, entry);
+    if (!file.ok()) return file.failure();
+    return (*file)->commit();
+}
+
 dos_stamp entry_stamp(const machine& m, const sft_entry& entry) {
     return {m.mem.read16(entry.at + sft::time), m.mem.read16(entry.at + sft::date)};
 }

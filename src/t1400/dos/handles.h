@@ -47,6 +47,7 @@ public:
     // The time and date the file has on its drive now, and the stamp its close gives it.
     virtual dos_stamp stamp() const = 0;
     virtual void set_stamp(dos_stamp stamp) = 0;
+    virtual dos_result<> commit() = 0;
     // What tells this file from another of the same name later on: its place on its drive.
     virtual std::uint32_t identity() const = 0;
 };
@@ -155,6 +156,11 @@ dos_result<std::uint16_t> write_entry(machine& m, const sft_entry& entry, linear
 dos_result<std::uint32_t> seek_entry(machine& m, const sft_entry& entry, std::int32_t distance, std::uint8_t origin);
 
 std::uint16_t entry_device_info(const machine& m, const sft_entry& entry);
+void set_entry_device_info(machine& m, const sft_entry& entry, std::uint16_t info);
+// A file entry's position at or past its size.
+bool entry_at_end(const machine& m, const sft_entry& entry);
+// 68h: what was written reaches the drive's disk.
+dos_result<> commit_entry(machine& m, const sft_entry& entry);
 dos_stamp entry_stamp(const machine& m, const sft_entry& entry);
 void set_entry_stamp(machine& m, const sft_entry& entry, dos_stamp stamp);
 

@@ -57,6 +57,11 @@ public:
         ::futimens(fd_, times);
     }
 
+    dos_result<> commit() override {
+        if (::fsync(fd_) != 0) return dos_failure{dos_error::access_denied};
+        return {};
+    }
+
     std::uint32_t identity() const override {
         struct stat status {};
         return ::fstat(fd_, &status) == 0 ? static_cast<std::uint32_t>(status.st_ino) : 0;
@@ -86,6 +91,7 @@ public:
     std::uint32_t size() const override { return static_cast<std::uint32_t>(bytes_->size()); }
     dos_stamp stamp() const override { return system_disk_stamp; }
     void set_stamp(dos_stamp) override {}
+    dos_result<> commit() override { return {}; }
     std::uint32_t identity() const override { return 0; }  // its files never change
 
 private:

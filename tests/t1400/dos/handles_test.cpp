@@ -159,6 +159,62 @@ TEST_F(system_file_table, open_files_outlive_the_run_that_opened_them) {
     EXPECT_EQ(error_of(on_handle(0x3E00, replaced)), 0);  // the handle closes, as DOS's would
 }
 
+TEST_F(system_file_table, io_control_locking_and_commit_answer_as_dos_3_30) {
+    ASSERT_EQ(open("README.TXT"), 5);
+    struct io_case {
+        std::uint16_t ax, bx, cx, dx;
+    };
+    std::string log;
+    for (const io_case& c : std::vector<io_case>{
+             {0x4400, 0, 0, 0},      {0x4400, 3, 0, 0},      {0x4400, 5, 0, 0},      {0x4400, 19, 0, 0},
+             {0x4401, 0, 0, 0x00F3}, {0x4400, 0, 0, 0},      {0x4401, 0, 0, 0x01D3}, {0x4401, 0, 0, 0x00D3},
+             {0x4406, 5, 0, 0},      {0x4202, 5, 0, 0},      {0x4406, 5, 0, 0},      {0x4406, 0, 0, 0},
+             {0x4407, 5, 0, 0},      {0x4408, 0, 0, 0},      {0x4408, 1, 0, 0},      {0x4408, 2, 0, 0},
+             {0x4408, 3, 0, 0},      {0x4409, 3, 0, 0},      {0x440A, 5, 0, 0},      {0x440B, 0, 2, 5},
+             {0x440E, 1, 0, 0},      {0x440F, 3, 0, 0},      {0x440E, 26, 0, 0},     {0x4402, 0, 0, 0},
+             {0x4404, 1, 0, 0},      {0x440D, 3, 0x0860, 0}, {0x4410, 0, 0, 0},      {0x5C00, 5, 0, 0},
+             {0x5C01, 5, 0, 0},      {0x6800, 5, 0, 0},      {0x6800, 0, 0, 0},      {0x6800, 19, 0, 0},
+         }) {
+        cpu_regs r;
+        r.bx = c.bx, r.cx = c.cx, r.dx = c.dx;
+        r = call(c.ax, r);
+        log += hex(c.ax, 4) + " BX=" + hex(c.bx, 4) + " CX=" + hex(c.cx, 4) + " DX=" + hex(c.dx, 4) + " -> " +
+               (r.carry_set() ? "error " + hex(r.ax, 2) : "AX=" + hex(r.ax, 4) + " DX=" + hex(r.dx, 4)) + "\n";
+    }
+    const t1400::offset_t lol = t1400::layout::list_of_lists;
+    log += "sharing retries " + std::to_string(m->mem.read16(t1400::layout::dos_data_segment, lol - 0x0C)) +
+           ", delay " + std::to_string(m->mem.read16(t1400::layout::dos_data_segment, lol - 0x0A)) + "\n";
+    test_support::expect_golden(log, "t1400/dos/golden/io_control.txt");
+}
+
+TEST_F(system_file_table, a_larger_handle_table_comes_from_the_arena_and_goes_back_into_the_psp) {
+    boot(40);
+    const t1400::segment_t psp = t1400::current_psp(*m);
+    const auto table = [&] { return hex(m->mem.read16(psp, 0x36), 4) + ":" + hex(m->mem.read16(psp, 0x34), 4); };
+    cpu_regs r;
+    r.bx = 30;
+    ASSERT_FALSE(call(0x6700, r).carry_set());
+    EXPECT_EQ(m->mem.read16(psp, 0x32), 30);
+    const t1400::segment_t block = m->mem.read16(psp, 0x36);
+    EXPECT_EQ(table(), hex(block, 4) + ":0000");
+    EXPECT_EQ(m->mem.read16(block - 1, 1), psp);  // owned by the process
+    EXPECT_EQ(m->mem.read8(block, 1), 0);         // the handles it had, then free slots
+    EXPECT_EQ(m->mem.read8(block, 29), 0xFF);
+    for (int i = 5; i < 30; ++i) ASSERT_EQ(call_with_path(0x3D00, "README.TXT").ax, i);
+    EXPECT_EQ(error_of(call_with_path(0x3D00, "README.TXT")), 4);
+    r.bx = 25;
+    EXPECT_EQ(error_of(call(0x6700, r)), 4);  // handles 25-29 are open
+    for (std::uint16_t h = 20; h < 30; ++h) on_handle(0x3E00, h);
+    ASSERT_FALSE(call(0x6700, r).carry_set());
+    EXPECT_NE(m->mem.read16(psp, 0x36), block);  // a new block, the old one freed
+    EXPECT_EQ(m->mem.read16(block - 1, 1), 0);
+    r.bx = 10;  // back into the PSP, at 20 handles
+    ASSERT_FALSE(call(0x6700, r).carry_set());
+    EXPECT_EQ(m->mem.read16(psp, 0x32), 20);
+    EXPECT_EQ(table(), hex(psp, 4) + ":0018");
+    EXPECT_EQ(on_handle(0x3F00, 19, 4).ax, 4);  // the handles kept their files
+}
+
 // Two runs of lapmgr on one image: a resident logger's handle opened in the first names its own
 // file in the second, where another program's file is open at the time the logger writes.
 TEST(resident_handles, a_resident_logger_writes_to_its_own_file_in_a_later_run) {
