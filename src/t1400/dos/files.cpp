@@ -39,30 +39,6 @@ void give_handle(machine& m, cpu_regs& r, sft_opening opening) {
     succeed(r);
 }
 
-sft_opening device_opening(const machine& m, const character_device& device, std::uint8_t mode) {
-    sft_opening opening;
-    opening.mode = mode;
-    opening.device_info = device.kind == open_kind::console ? console_device_info : null_device_info;
-    opening.name = std::string(device.name) + std::string(11 - device.name.size(), ' ');
-    opening.stamp = stamp_now(m);
-    return opening;
-}
-
-sft_opening file_opening(const dos_path& path, std::shared_ptr<open_file_data> file, std::uint8_t mode,
-                         std::uint8_t attributes) {
-    sft_opening opening;
-    opening.mode = mode;
-    opening.device_info = static_cast<std::uint16_t>(path.drive | device_info::not_written);
-    const fcb_name name = component_to_fcb(path.name, false).value_or(fcb_name{});
-    opening.name.assign(name.begin(), name.end());
-    opening.directory = directory_text(path.directories);
-    opening.attributes = attributes;
-    opening.stamp = file->stamp();
-    opening.size = file->size();
-    opening.file = std::move(file);
-    return opening;
-}
-
 // Opens the device the path names, or the file through `open_on_drive`; error 4 when the
 // process has no free handle. `mode` is what the entry keeps: 3Dh's AL, or read and write.
 template <typename Open>
@@ -195,6 +171,30 @@ void file_attributes(machine& m, cpu_regs& r) {
 
 }  // namespace
 
+sft_opening device_opening(const machine& m, const character_device& device, std::uint8_t mode) {
+    sft_opening opening;
+    opening.mode = mode;
+    opening.device_info = device.kind == open_kind::console ? console_device_info : null_device_info;
+    opening.name = std::string(device.name) + std::string(11 - device.name.size(), ' ');
+    opening.stamp = stamp_now(m);
+    return opening;
+}
+
+sft_opening file_opening(const dos_path& path, std::shared_ptr<open_file_data> file, std::uint8_t mode,
+                         std::uint8_t attributes) {
+    sft_opening opening;
+    opening.mode = mode;
+    opening.device_info = static_cast<std::uint16_t>(path.drive | device_info::not_written);
+    const fcb_name name = component_to_fcb(path.name, false).value_or(fcb_name{});
+    opening.name.assign(name.begin(), name.end());
+    opening.directory = directory_text(path.directories);
+    opening.attributes = attributes;
+    opening.stamp = file->stamp();
+    opening.size = file->size();
+    opening.file = std::move(file);
+    return opening;
+}
+
 const character_device* device_of_name(std::string_view file_name) {
     const std::string_view base = file_name.substr(0, file_name.find('.'));
     const auto found =
@@ -209,8 +209,23 @@ std::string read_path_text(const machine& m, segment_t segment, offset_t offset)
 void install_file_functions(dos_function_table& table) {
     using namespace file_functions;
     table[0x0E] = select_drive;
+    table[0x0F] = fcb_open;
+    table[0x10] = fcb_close;
+    table[0x11] = fcb_find_first;
+    table[0x12] = fcb_find_next;
+    table[0x13] = fcb_delete;
+    table[0x14] = fcb_read_sequential;
+    table[0x15] = fcb_write_sequential;
+    table[0x16] = fcb_create;
+    table[0x17] = fcb_rename;
     table[0x19] = get_current_drive;
     table[0x1A] = set_dta;
+    table[0x21] = fcb_read_random;
+    table[0x22] = fcb_write_random;
+    table[0x23] = fcb_file_size;
+    table[0x24] = fcb_set_random_record;
+    table[0x27] = fcb_read_random_block;
+    table[0x28] = fcb_write_random_block;
     table[0x29] = parse_file_name;
     table[0x2F] = get_dta;
     table[0x36] = get_free_space;

@@ -7,6 +7,7 @@
 #include "t1400/cpu_regs.h"
 #include "t1400/dos/critical_error.h"
 #include "t1400/dos/handles.h"
+#include "t1400/drives/directory.h"
 #include "t1400/drives/drive.h"
 #include "t1400/memory.h"
 
@@ -16,22 +17,37 @@ struct machine;
 
 namespace file_functions {
 
-void select_drive(machine& m, cpu_regs& r);           // 0Eh
-void get_current_drive(machine& m, cpu_regs& r);      // 19h
-void set_dta(machine& m, cpu_regs& r);                // 1Ah
-void get_dta(machine& m, cpu_regs& r);                // 2Fh
-void make_directory(machine& m, cpu_regs& r);         // 39h
-void remove_directory(machine& m, cpu_regs& r);       // 3Ah
-void change_directory(machine& m, cpu_regs& r);       // 3Bh
-void get_current_directory(machine& m, cpu_regs& r);  // 47h
-void get_free_space(machine& m, cpu_regs& r);         // 36h
-void find_first(machine& m, cpu_regs& r);             // 4Eh
-void find_next(machine& m, cpu_regs& r);              // 4Fh
-void parse_file_name(machine& m, cpu_regs& r);        // 29h
-void io_control(machine& m, cpu_regs& r);             // 44h
-void lock_region(machine& m, cpu_regs& r);            // 5Ch
-void set_handle_count(machine& m, cpu_regs& r);       // 67h
-void commit_file(machine& m, cpu_regs& r);            // 68h
+void select_drive(machine& m, cpu_regs& r);            // 0Eh
+void get_current_drive(machine& m, cpu_regs& r);       // 19h
+void set_dta(machine& m, cpu_regs& r);                 // 1Ah
+void get_dta(machine& m, cpu_regs& r);                 // 2Fh
+void make_directory(machine& m, cpu_regs& r);          // 39h
+void remove_directory(machine& m, cpu_regs& r);        // 3Ah
+void change_directory(machine& m, cpu_regs& r);        // 3Bh
+void get_current_directory(machine& m, cpu_regs& r);   // 47h
+void get_free_space(machine& m, cpu_regs& r);          // 36h
+void find_first(machine& m, cpu_regs& r);              // 4Eh
+void find_next(machine& m, cpu_regs& r);               // 4Fh
+void parse_file_name(machine& m, cpu_regs& r);         // 29h
+void io_control(machine& m, cpu_regs& r);              // 44h
+void fcb_open(machine& m, cpu_regs& r);                // 0Fh
+void fcb_close(machine& m, cpu_regs& r);               // 10h
+void fcb_find_first(machine& m, cpu_regs& r);          // 11h
+void fcb_find_next(machine& m, cpu_regs& r);           // 12h
+void fcb_delete(machine& m, cpu_regs& r);              // 13h
+void fcb_read_sequential(machine& m, cpu_regs& r);     // 14h
+void fcb_write_sequential(machine& m, cpu_regs& r);    // 15h
+void fcb_create(machine& m, cpu_regs& r);              // 16h
+void fcb_rename(machine& m, cpu_regs& r);              // 17h
+void fcb_read_random(machine& m, cpu_regs& r);         // 21h
+void fcb_write_random(machine& m, cpu_regs& r);        // 22h
+void fcb_file_size(machine& m, cpu_regs& r);           // 23h
+void fcb_set_random_record(machine& m, cpu_regs& r);   // 24h
+void fcb_read_random_block(machine& m, cpu_regs& r);   // 27h
+void fcb_write_random_block(machine& m, cpu_regs& r);  // 28h
+void lock_region(machine& m, cpu_regs& r);             // 5Ch
+void set_handle_count(machine& m, cpu_regs& r);        // 67h
+void commit_file(machine& m, cpu_regs& r);             // 68h
 
 }  // namespace file_functions
 
@@ -59,6 +75,11 @@ auto asking_on_write_protect(machine& m, const cpu_regs& call, Attempt attempt) 
             return dos_failure{dos_error::access_denied};
     }
 }
+
+// What a new SFT entry holds for a device, or for a file opened on a drive at `path`.
+sft_opening device_opening(const machine& m, const character_device& device, std::uint8_t mode);
+sft_opening file_opening(const dos_path& path, std::shared_ptr<open_file_data> file, std::uint8_t mode,
+                         std::uint8_t attributes);
 
 // A path as a program hands it to DOS: ASCIIZ, at most the 128 bytes DOS reads of it.
 std::string read_path_text(const machine& m, segment_t segment, offset_t offset);

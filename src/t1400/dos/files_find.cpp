@@ -4,6 +4,8 @@
 
 #include "t1400/dos/dos_vars.h"
 #include "t1400/dos/dta.h"
+#include "t1400/dos/extended_error.h"
+#include "t1400/dos/fcb.h"
 #include "t1400/dos/files.h"
 #include "t1400/drives/directory.h"
 #include "t1400/drives/drive.h"
@@ -87,7 +89,73 @@ bool found_device(machine& m, cpu_regs& r, const fcb_name& pattern) {
     return true;
 }
 
+// 11h and 12h: the match into the DTA as a directory entry behind the drive byte, and behind an
+// extended FCB's prefix when the search came with one.
+void write_fcb_match(machine& m, const fcb_at& block, std::uint8_t drive, const directory_entry& entry) {
+    linear_t at = current_dta(m);
+    if (block.extended) {
+        m.mem.write8(at, fcb::extended_mark);
+        for (offset_t i = 1; i < fcb::extended_attribute; ++i) m.mem.write8(at + i, 0);
+        m.mem.write8(at + fcb::extended_attribute, block.attributes);
+        at += fcb::extended_prefix;
+    }
+    m.mem.write8(at, static_cast<std::uint8_t>(drive + 1));
+    write_fcb_name(m, at + 1, entry.name);
+    m.mem.write8(at + 0x0C, entry.attributes);
+    for (offset_t i = 0x0D; i < 0x17; ++i) m.mem.write8(at + i, 0);
+    m.mem.write16(at + 0x17, entry.time);
+    m.mem.write16(at + 0x19, entry.date);
+    m.mem.write16(at + 0x1B, 0);
+    m.mem.write16(at + 0x1D, static_cast<std::uint16_t>(entry.size));
+    m.mem.write16(at + 0x1F, static_cast<std::uint16_t>(entry.size >> 16));
+}
+
+// The FCB's search from entry `from` on, in the directory numbered `number` of its drive.
+void fcb_search_on(machine& m, cpu_regs& r, const fcb_at& block, std::uint8_t drive, std::uint16_t number,
+                   std::size_t from) {
+    dos_drive* known = drive_by_number(m, drive);
+    if (number > known->searched_directories.size()) return r.set_al(0xFF);
+    const std::string directory = number == 0 ? std::string() : known->searched_directories[number - 1u];
+    auto listing = list_directory(m, drive, directories_of_text(directory));
+    const fcb_name pattern = read_fcb_name(m, block.at + fcb::name);
+    for (std::size_t i = from; listing.ok() && i < listing->size() && i < search_finished; ++i) {
+        if (!fcb_matches(pattern, listing->name(i))) continue;
+        const directory_entry* entry = listing->entry(i);
+        if (!entry || !eligible(*entry, block.attributes)) continue;
+        m.mem.write16(block.at + fcb::search_index, static_cast<std::uint16_t>(i));
+        m.mem.write16(block.at + fcb::search_directory, number);
+        write_fcb_match(m, block, drive, *entry);
+        return r.set_al(0x00);
+    }
+    m.mem.write16(block.at + fcb::search_index, search_finished);
+    record_extended_error(m, dos_error::no_more_files);
+    r.set_al(0xFF);
+}
+
 }  // namespace
+
+void fcb_find_first(machine& m, cpu_regs& r) {
+    const fcb_at block = locate_fcb(m, r.ds, r.dx);
+    const auto directory = fcb_directory(m, block);
+    if (!directory) {
+        record_extended_error(m, dos_error::invalid_drive);
+        return r.set_al(0xFF);
+    }
+    dos_drive& drive = *drive_by_number(m, directory->drive);
+    fcb_search_on(m, r, block, directory->drive, directory_number(drive, directory->directories), 0);
+}
+
+void fcb_find_next(machine& m, cpu_regs& r) {
+    const fcb_at block = locate_fcb(m, r.ds, r.dx);
+    const auto directory = fcb_directory(m, block);
+    const std::uint16_t previous = m.mem.read16(block.at + fcb::search_index);
+    if (!directory || previous == search_finished) {
+        record_extended_error(m, dos_error::no_more_files);
+        return r.set_al(0xFF);
+    }
+    fcb_search_on(m, r, block, directory->drive, m.mem.read16(block.at + fcb::search_directory),
+                  std::size_t{previous} + 1);
+}
 
 // DS:DX = path and pattern, CX = attributes.
 void find_first(machine& m, cpu_regs& r) {

@@ -153,9 +153,7 @@ std::optional<sft_entry> entry_of_handle(machine& m, segment_t psp, std::uint16_
     if (handle >= handle_count(m, psp)) return std::nullopt;
     const std::uint8_t index = m.mem.read8(jft_address(m, psp) + handle);
     if (index == jft_unused) return std::nullopt;
-    const auto at = sft_entry_address(m, index);
-    if (!at || m.mem.read16(*at + sft::references) == 0) return std::nullopt;
-    return sft_entry{index, *at, kind_of(m, index, *at)};
+    return entry_in_use(m, index);
 }
 
 dos_result<sft_entry> open_sft_entry(machine& m, sft_opening opening) {
@@ -182,7 +180,7 @@ dos_result<std::uint16_t> free_handle_slot(const machine& m, segment_t psp) {
 
 void set_handle(machine& m, segment_t psp, std::uint16_t handle, const sft_entry& entry) {
     m.mem.write8(jft_address(m, psp) + handle, entry.index);
-    m.mem.write16(entry.at + sft::references, static_cast<std::uint16_t>(m.mem.read16(entry.at + sft::references) + 1));
+    hold_entry(m, entry);
 }
 
 bool inherited(const machine& m, const sft_entry& entry) {
@@ -190,24 +188,47 @@ bool inherited(const machine& m, const sft_entry& entry) {
            !(entry_device_info(m, entry) & device_info::no_inherit);
 }
 
+void hold_entry(machine& m, const sft_entry& entry) {
+    m.mem.write16(entry.at + sft::references, static_cast<std::uint16_t>(m.mem.read16(entry.at + sft::references) + 1));
+}
+
 // The last close of a file gives it the stamp 5701h set, or the time of the close when it was
 // written, as DOS writes the directory entry then.
-void close_handle(machine& m, segment_t psp, std::uint16_t handle) {
-    if (const auto entry = entry_of_handle(m, psp, handle)) {
-        const auto references = static_cast<std::uint16_t>(m.mem.read16(entry->at + sft::references) - 1);
-        m.mem.write16(entry->at + sft::references, references);
-        host_file_slot& slot = slot_of(m, entry->index);
-        const std::uint16_t info = entry_device_info(m, *entry);
-        if (references == 0 && entry->kind == open_kind::file && slot.file) {
-            if (info & device_info::stamp_set)
-                slot.file->set_stamp(entry_stamp(m, *entry));
-            else if (!(info & device_info::not_written))
-                slot.file->set_stamp(stamp_now(m));
-        }
-        if (references == 0) slot = {};
+void release_entry(machine& m, const sft_entry& entry) {
+    const auto references = static_cast<std::uint16_t>(m.mem.read16(entry.at + sft::references) - 1);
+    m.mem.write16(entry.at + sft::references, references);
+    if (references != 0) return;
+    host_file_slot& slot = slot_of(m, entry.index);
+    const std::uint16_t info = entry_device_info(m, entry);
+    if (entry.kind == open_kind::file && slot.file) {
+        if (info & device_info::stamp_set)
+            slot.file->set_stamp(entry_stamp(m, entry));
+        else if (!(info & device_info::not_written))
+            slot.file->set_stamp(stamp_now(m));
     }
+    slot = {};
+}
+
+void close_handle(machine& m, segment_t psp, std::uint16_t handle) {
+    if (const auto entry = entry_of_handle(m, psp, handle)) release_entry(m, *entry);
     if (handle < handle_count(m, psp)) m.mem.write8(jft_address(m, psp) + handle, jft_unused);
 }
+
+std::optional<sft_entry> entry_in_use(machine& m, std::uint8_t index) {
+    const auto at = sft_entry_address(m, index);
+    if (!at || m.mem.read16(*at + sft::references) == 0) return std::nullopt;
+    return sft_entry{index, *at, kind_of(m, index, *at)};
+}
+
+std::uint32_t entry_position(const machine& m, const sft_entry& entry) {
+    return read32(m.mem, entry.at + sft::position);
+}
+
+void set_entry_position(machine& m, const sft_entry& entry, std::uint32_t position) {
+    write32(m.mem, entry.at + sft::position, position);
+}
+
+std::uint32_t entry_size(const machine& m, const sft_entry& entry) { return read32(m.mem, entry.at + sft::size); }
 
 dos_result<std::uint16_t> read_entry(machine& m, const sft_entry& entry, linear_t buffer, std::uint16_t count) {
     const auto file = file_of(m, entry);

@@ -101,7 +101,7 @@ struct sft_entry {
 // What a new entry holds. A device has its name and device information; a file its drive's
 // open file, the directory it lies in ("TOOLS\BIN") and its directory entry's facts.
 struct sft_opening {
-    std::uint8_t mode = 0;
+    std::uint16_t mode = 0;  // 3Dh's AL; bit 15 for a file an FCB opened
     std::uint16_t device_info = 0;
     std::string name;  // FCB form, 11 bytes: "CON        ", "README  TXT"
     std::string directory;
@@ -148,6 +148,17 @@ bool inherited(const machine& m, const sft_entry& entry);
 
 // Drops one reference of a JFT slot's entry and frees the slot; the last one closes the file.
 void close_handle(machine& m, segment_t psp, std::uint16_t handle);
+
+// An FCB's hold on an entry, which names no JFT slot: one reference taken, one dropped.
+void hold_entry(machine& m, const sft_entry& entry);
+void release_entry(machine& m, const sft_entry& entry);
+
+// The entry with that number, if it is in use.
+std::optional<sft_entry> entry_in_use(machine& m, std::uint8_t index);
+
+std::uint32_t entry_position(const machine& m, const sft_entry& entry);
+void set_entry_position(machine& m, const sft_entry& entry, std::uint32_t position);
+std::uint32_t entry_size(const machine& m, const sft_entry& entry);
 
 // A file entry's reads, writes and moves of its position, kept in the entry.
 dos_result<std::uint16_t> read_entry(machine& m, const sft_entry& entry, linear_t buffer, std::uint16_t count);
