@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -32,6 +34,26 @@ void check_image_folder(const t1400::machine_settings& settings) {
                                 "); create the folder, or choose another path");
 }
 
+using trace_file = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+// The trace goes to stderr, or to the file T1400_TRACE names, written afresh by each run.
+trace_file open_trace(t1400::machine& m) {
+    trace_file file(nullptr, std::fclose);
+    if (!m.settings.trace_dos) return file;
+    if (m.settings.trace_file.empty()) {
+        m.host.write_trace = m.host.write_stderr;
+        return file;
+    }
+    file.reset(std::fopen(m.settings.trace_file.c_str(), "w"));
+    if (!file)
+        throw t1400::settings_error("t1400: cannot write the trace to " + m.settings.trace_file + ": " +
+                                    std::strerror(errno) + "; set T1400_TRACE to a file in a folder you may write");
+    m.host.write_trace = [out = file.get()](std::string_view bytes) {
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+    };
+    return file;
+}
+
 std::unique_ptr<t1400::machine> machine_of_host_settings() {
     auto m = std::make_unique<t1400::machine>();
     m->settings = t1400::read_settings(t1400::host_environment(), std::filesystem::current_path().string());
@@ -56,6 +78,7 @@ int with_machine(const char* program, bool fresh, const std::function<int(t1400:
         else
             t1400::set_ticks_from_clock(*m);  // the BIOS counted on while the machine was put away
         host_console console(*m);
+        const trace_file trace = open_trace(*m);
         equip_machine(*m);
         if (cold) t1400::run_start_up_batch(*m);
         const int result = work(*m);

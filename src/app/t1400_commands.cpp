@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +78,15 @@ int run(const std::vector<std::string>& typed) {
     }
     return with_machine(program, false,
                         [&](t1400::machine& m) { return run_shell_command(program, m, words->front(), *tail); });
+}
+
+// The run's trace on stderr, unless T1400_TRACE already sends it to a file.
+int trace(const std::vector<std::string>& words) {
+    if (words[0] != "--") return wrong_words("write 't1400 trace -- PROGRAM [ARGS]'");
+    const char* set = std::getenv("T1400_TRACE");
+    if (set == nullptr || std::string_view(set) == "0" || std::string_view(set).empty())
+        ::setenv("T1400_TRACE", "1", 1);
+    return run(std::vector<std::string>(words.begin() + 1, words.end()));
 }
 
 int peek(const std::vector<std::string>& words) {
@@ -208,6 +218,12 @@ const std::vector<t1400_command>& t1400_commands() {
          "owner's name (its program's path, DOS, free). A damaged chain ends with a line saying where\n"
          "and how it breaks.\n",
          0, 0, blocks},
+        {"trace", "-- PROGRAM [ARGS]", "run a program as run does, one line per event on stderr",
+         "Each line starts with the machine's time: INT 21h and INT 10h calls with their registers in\n"
+         "and out, a program's start (path, PSP, its blocks), keep (paragraphs kept), exit (return\n"
+         "code, blocks freed), and a stop by the machine (why and where). T1400_TRACE=FILE traces any\n"
+         "run into FILE instead.\n",
+         2, any_number, trace},
         {"vectors", "[FIRST [LAST]]", "interrupt vectors and the block and owner that hold their handlers",
          "FIRST and LAST are vector numbers in hex (00 to FF); one number shows that vector alone,\n"
          "none shows them all. Each handler is placed by walking the chains as DOS does.\n",

@@ -13,6 +13,7 @@
 #include "t1400/dos/process.h"
 #include "t1400/layout.h"
 #include "t1400/machine.h"
+#include "t1400/trace.h"
 
 namespace t1400 {
 
@@ -110,9 +111,12 @@ void serve_entry_point(machine& m, std::uint8_t vector, cpu_regs& regs) {
         case 0x09:
             bios_int09(m, regs);
             return;
-        case 0x10:
+        case 0x10: {
+            const cpu_regs called = regs;
             bios_int10(m, regs);
+            if (tracing(m)) trace_event(m, "int 10h " + trace_registers(called) + " -> " + trace_registers(regs));
             return;
+        }
         case 0x16:
             bios_int16(m, regs);
             return;

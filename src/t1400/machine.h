@@ -58,6 +58,7 @@ struct host_io {
     // Unset: no input at all.
     std::function<host_key(int timeout_ms)> read_key;
     bool stdin_is_terminal = false;
+    std::function<void(std::string_view)> write_trace;  // the trace's lines, when tracing
 };
 
 struct machine {

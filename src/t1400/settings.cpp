@@ -108,10 +108,10 @@ std::string upper_ram_file(const environment_variables& environment, const std::
     return path;
 }
 
-bool trace_from(const std::string& text) {
-    if (text == "1") return true;
-    if (text == "0") return false;
-    throw not_understood("T1400_TRACE", text, "1 to trace DOS calls or 0 not to");
+// 1: the trace on stderr; 0: none; anything else names the file it goes to.
+void trace_from(const std::string& text, const std::string& current_directory, machine_settings& settings) {
+    settings.trace_dos = text != "0";
+    if (text != "0" && text != "1") settings.trace_file = resolved(text, current_directory);
 }
 
 std::uint64_t instruction_budget_from(const std::string& text) {
@@ -159,7 +159,7 @@ machine_settings read_settings(const environment_variables& environment, const s
     settings.drive_c = drive_c_folder(environment, current_directory);
     if (const auto standby = value_of(environment, "T1400_STANDBY")) settings.standby = standby_from(*standby);
     settings.upper_ram_file = upper_ram_file(environment, current_directory);
-    if (const auto trace = value_of(environment, "T1400_TRACE")) settings.trace_dos = trace_from(*trace);
+    if (const auto trace = value_of(environment, "T1400_TRACE")) trace_from(*trace, current_directory, settings);
     if (const auto budget = value_of(environment, "T1400_CPU_BUDGET"))
         settings.instruction_budget = instruction_budget_from(*budget);
     if (const auto seconds = value_of(environment, "T1400_CPU_SECONDS"))
@@ -182,7 +182,11 @@ std::string describe_settings(const machine_settings& settings) {
                                  ",sleep=" + std::to_string(standby.sleep_seconds)) +
             "\n";
     text += "upper RAM at power-on: " + (settings.upper_ram_file.empty() ? "all FFh" : settings.upper_ram_file) + "\n";
-    text += std::string("DOS call trace: ") + (settings.trace_dos ? "on" : "off") + "\n";
+    text += "trace (T1400_TRACE): " +
+            (!settings.trace_dos           ? std::string("off")
+             : settings.trace_file.empty() ? "stderr"
+                                           : settings.trace_file) +
+            "\n";
     text += "CPU budget: " + std::to_string(settings.instruction_budget) + " instructions\n";
     text += "CPU seconds: " + shortest(settings.time_budget_seconds) + "\n";
     text += "FILES: " + std::to_string(settings.files) + " (at a cold boot)\n";

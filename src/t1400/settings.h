@@ -22,7 +22,8 @@ struct machine_settings {
     std::string drive_c;            // host folder that is drive C:
     standby_behaviour standby;
     std::string upper_ram_file;                        // empty: the upper 128K is all FFh at power-on
-    bool trace_dos = false;                            // one line per DOS call on stderr
+    bool trace_dos = false;                            // one line per event of a run: calls, programs, stops
+    std::string trace_file;                            // where the trace goes; empty: stderr
     std::uint64_t instruction_budget = 2'000'000'000;  // per program run on the emulated CPU
     double time_budget_seconds = 60.0;
     unsigned files = 8;  // FILES=: the system file table's entries, laid out at a cold boot

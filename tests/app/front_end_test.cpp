@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -352,6 +354,24 @@ TEST_F(front_end, concurrent_loads_all_take_effect) {
     const command_result loads = run("for i in 1 2 3 4 5 6; do " + lapmgr +
                                      " LOAD C:KEEP0.COM >/dev/null 2>/dev/null & done; wait; " + lapmgr + " MAP");
     test_support::expect_golden(loads.out, "app/golden/map_after_six_loads.txt");
+}
+
+TEST_F(front_end, the_trace_of_a_load_has_one_line_per_event) {
+    ASSERT_EQ(run(t1400_binary + " reset").exit_code, 0);
+    ASSERT_EQ(run("T1400_TRACE=trace.txt " + lapmgr + " LOAD 'A:\\SAMPLES\\KEEP27.COM'").exit_code, 0);
+    const std::string trace = test_support::read_file(folder_ + "/trace.txt");
+    const std::regex time(R"(^[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\.[0-9]{3} )", std::regex::multiline);
+    EXPECT_EQ(std::regex_replace(trace, time, "") + std::to_string(std::count(trace.begin(), trace.end(), '\n')) +
+                  " lines with the time\n",
+              std::regex_replace(trace, time, "") +
+                  std::to_string(
+                      std::distance(std::sregex_iterator(trace.begin(), trace.end(), time), std::sregex_iterator())) +
+                  " lines with the time\n");
+    test_support::expect_golden(std::regex_replace(trace, time, "hh:mm:ss.mmm "), "app/golden/trace_of_a_load.txt");
+    const command_result traced = run(t1400_binary + " trace -- 'A:\\SAMPLES\\ECHOTAIL.COM' hello");
+    EXPECT_EQ(traced.exit_code, 0);
+    EXPECT_NE(error_output().find(" start A:\\SAMPLES\\ECHOTAIL.COM PSP="), std::string::npos) << error_output();
+    EXPECT_NE(error_output().find(" exit PSP="), std::string::npos) << error_output();
 }
 
 }  // namespace

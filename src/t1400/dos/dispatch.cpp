@@ -7,6 +7,7 @@
 #include "t1400/dos/extended_error.h"
 #include "t1400/dos/functions.h"
 #include "t1400/machine.h"
+#include "t1400/trace.h"
 
 namespace t1400 {
 
@@ -46,14 +47,6 @@ bool refused(machine& m, cpu_regs& r) {
         return true;
     }
     return false;
-}
-
-void trace(machine& m, const char* when, const cpu_regs& r) {
-    if (!m.settings.trace_dos || !m.host.write_stderr) return;
-    char line[128];
-    std::snprintf(line, sizeof line, "t1400: int 21h %s AX=%04X BX=%04X CX=%04X DX=%04X DS=%04X ES=%04X CF=%d\n", when,
-                  r.ax, r.bx, r.cx, r.dx, r.ds, r.es, r.carry_set() ? 1 : 0);
-    m.host.write_stderr(line);
 }
 
 // The functions DOS serves on the caller's stack without entering DOS proper: InDOS stays.
@@ -103,7 +96,7 @@ void dos_internal_call(machine& m, cpu_regs& regs) {
 // InDOS counts the call for its whole length; the count the call found is put back at its end,
 // since a program ended inside it (exec's child, an abort) has left DOS by another way.
 void dos_int21(machine& m, cpu_regs& regs) {
-    trace(m, "in ", regs);
+    const cpu_regs called = regs;
     const bool counted = !outside_dos(regs.ah());
     const std::uint8_t calls_in_dos = in_dos(m);
     if (counted) {
@@ -112,7 +105,7 @@ void dos_int21(machine& m, cpu_regs& regs) {
     }
     call_recording_error(m, regs);
     if (counted) set_in_dos(m, calls_in_dos);
-    trace(m, "out", regs);
+    if (tracing(m)) trace_event(m, "int 21h " + trace_registers(called) + " -> " + trace_registers(regs));
 }
 
 }  // namespace t1400

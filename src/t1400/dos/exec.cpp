@@ -3,6 +3,7 @@
 #include "t1400/dos/exec.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "t1400/cpu/cpu.h"
@@ -17,6 +18,7 @@
 #include "t1400/dos/psp.h"
 #include "t1400/programs/native.h"
 #include "t1400/programs/native_process.h"
+#include "t1400/trace.h"
 
 namespace t1400 {
 
@@ -226,9 +228,21 @@ void finish_start_registers(machine& m, loaded_image& image) {
     r.flags = 0x7202;
 }
 
+std::string started_line(const machine& m, segment_t psp) {
+    const segment_t environment = m.mem.read16(psp, psp::environment);
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "start %s PSP=%04X blocks: environment %04X (%04Xh paragraphs), program %04X (%04Xh paragraphs)",
+                  environment_program_path(m.mem, environment).c_str(), psp, environment,
+                  m.mem.read16(static_cast<segment_t>(environment - 1), mcb_size_offset), psp,
+                  m.mem.read16(static_cast<segment_t>(psp - 1), mcb_size_offset));
+    return line;
+}
+
 void run_child(machine& m, const loaded_image& image) {
     m.processes.push_back({image.psp, false, false, {}, stop_cause::none});
     ++m.programs_started;
+    if (tracing(m)) trace_event(m, started_line(m, image.psp));
     set_in_dos(m, 0);  // exec leaves DOS by jumping to the child
     stop_cause stopped = stop_cause::none;
     if (const native_program* program = native_program_at(m, image.start.cs, image.start.ip)) {

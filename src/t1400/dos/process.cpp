@@ -2,6 +2,7 @@
 #include "t1400/dos/process.h"
 
 #include <cstdio>
+#include <string>
 
 #include "t1400/cpu/cpu.h"
 #include "t1400/dos/arena.h"
@@ -10,6 +11,7 @@
 #include "t1400/dos/exec.h"
 #include "t1400/dos/functions.h"
 #include "t1400/dos/psp.h"
+#include "t1400/trace.h"
 
 namespace t1400 {
 
@@ -32,11 +34,28 @@ void return_to_parent(machine& m, segment_t psp) {
 
 segment_t caller_code_segment(const machine& m, const cpu_regs& r) { return interrupt_caller(m, r).segment; }
 
+std::string hex4(std::uint16_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", value);
+    return text;
+}
+
+std::string exit_line(const machine& m, segment_t psp, exit_type type, std::uint8_t code) {
+    std::size_t freed = 0;
+    for (const mcb_info& block : arena_blocks(m.mem).blocks) freed += block.owner == psp ? 1 : 0;
+    return "exit PSP=" + hex4(psp) + " return code " + std::to_string(code) + " type " +
+           std::to_string(static_cast<unsigned>(type)) + ", " + std::to_string(freed) + " blocks freed";
+}
+
 void keep_resident(machine& m, std::uint16_t paragraphs, std::uint8_t code) {
     if (paragraphs < 6) paragraphs = 6;
     const segment_t psp = current_psp(m);
     if (arena_resize(m.mem, psp, paragraphs, psp).ok())
         m.mem.write16(psp, psp::memory_top, static_cast<std::uint16_t>(psp + paragraphs));
+    if (tracing(m))
+        trace_event(m, "keep PSP=" + hex4(psp) + " " +
+                           hex4(m.mem.read16(static_cast<segment_t>(psp - 1), mcb_size_offset)) +
+                           "h paragraphs kept, return code " + std::to_string(code));
     terminate_process(m, psp, exit_type::resident, code);
 }
 
@@ -66,6 +85,7 @@ void terminate_process(machine& m, segment_t terminating_psp, exit_type type, st
     if (parent == current || terminating_psp != current) return;
 
     if (type != exit_type::resident) {
+        if (tracing(m)) trace_event(m, exit_line(m, terminating_psp, type, code));
         arena_release_owner(m.mem, terminating_psp);
         for (int h = handle_count(m, terminating_psp) - 1; h >= 0; --h)
             close_handle(m, terminating_psp, static_cast<std::uint16_t>(h));
@@ -82,6 +102,7 @@ void abort_current_program(machine& m, std::string_view why) {
                       why.data());
         m.host.write_stderr(line);
     }
+    if (tracing(m)) trace_event(m, "stop PSP=" + hex4(psp) + " " + std::string(why));
     terminate_process(m, psp, exit_type::control_c, 0);
 }
 

@@ -40,16 +40,16 @@ void PrintTo(const standby_case& c, std::ostream* os) {
 }
 
 // LAPMGR SHUTUP on a laptop whose clock moves only by Standby's sleep and by `step`. Each
-// reading is DOS's date, then its time; the DOS call trace shows when the date is asked for.
+// reading is DOS's date, then its time; the trace shows when a reading's time has been given,
+// so the clock moves just before the next date is asked for.
 lapmgr_result shutup(test_laptop& laptop, const standby_case& c, sys_seconds host_time) {
     t1400::machine& m = *laptop.machine;
     m.settings.standby = c.behaviour;
     test_support::held_clock& clock = test_support::hold_clock(m, host_time);
     m.settings.trace_dos = true;
-    m.host.write_stderr = [&clock, step = c.step, readings = 0](std::string_view line) mutable {
-        const bool date_asked =
-            line.find(" in ") != std::string_view::npos && line.find("AX=2A") != std::string_view::npos;
-        if (date_asked && ++readings == 2 * step.on_try) clock.shift_calendar(step.by);
+    m.host.write_trace = [&clock, step = c.step, readings = 0](std::string_view line) mutable {
+        const bool time_given = line.find(" int 21h AX=2C") != std::string_view::npos;
+        if (time_given && ++readings == 2 * step.on_try - 1) clock.shift_calendar(step.by);
     };
     return run_lapmgr(m, {"SHUTUP"});
 }
