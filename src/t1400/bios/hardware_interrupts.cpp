@@ -59,11 +59,19 @@ void sample_timer(machine& m) {
     if (take_due_tick(machine_timer(m), machine_steady_time(m))) m.irq.timer = true;
 }
 
-bool interrupt_requested(const machine& m) { return m.irq.timer || !m.irq.scan_codes.empty(); }
+namespace {
+
+// As the interrupt controller does: a tick raised while the last one is still in service waits
+// for its end, so a hooked INT 1Ch that enables interrupts is not entered again by the next tick.
+bool timer_request_open(const machine& m) { return m.irq.timer && !m.irq.timer_in_service; }
+
+}  // namespace
+
+bool interrupt_requested(const machine& m) { return timer_request_open(m) || !m.irq.scan_codes.empty(); }
 
 std::optional<std::uint8_t> take_interrupt_request(machine& m) {
     interrupt_requests& irq = m.irq;
-    if (irq.timer) {
+    if (timer_request_open(m)) {
         irq.timer = false;
         return timer_irq_vector;
     }
@@ -75,7 +83,7 @@ std::optional<std::uint8_t> take_interrupt_request(machine& m) {
 
 void raise_interrupt_requests(machine& m, const cpu_regs& waiting) {
     // The requests there are now: one raised while a handler runs waits for the next call.
-    std::size_t requests = (m.irq.timer ? 1 : 0) + m.irq.scan_codes.size();
+    std::size_t requests = (timer_request_open(m) ? 1 : 0) + m.irq.scan_codes.size();
     for (; requests > 0; --requests) {
         const auto vector = take_interrupt_request(m);
         if (!vector) return;

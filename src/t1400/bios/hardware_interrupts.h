@@ -18,6 +18,7 @@ struct machine;
 
 struct interrupt_requests {
     bool timer = false;                   // IRQ 0 raised, not yet taken
+    bool timer_in_service = false;        // the BIOS's INT 08h has not yet ended the tick (its EOI)
     std::deque<std::uint8_t> scan_codes;  // IRQ 1: codes the keyboard has still to send, one per IRQ
     std::uint8_t keyboard_data = 0;       // port 60h: the code of the last IRQ 1
     bool input_ended = false;             // the host's keyboard said, when last asked, that no key will come

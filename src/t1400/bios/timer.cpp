@@ -33,6 +33,13 @@ void bios_timer_tick(machine& m, cpu_regs& regs) {
     m.mem.write16(count_at, static_cast<std::uint16_t>(ticks));
     m.mem.write16(count_at + 2, static_cast<std::uint16_t>(ticks >> 16));
     cpu_regs user_tick = regs;
+    // The BIOS ends the tick (EOI) only once INT 1Ch has returned, as a PC's BIOS does; a run
+    // that ends inside the handler ends the tick too.
+    struct tick_in_service {
+        machine& m;
+        explicit tick_in_service(machine& owner) : m(owner) { m.irq.timer_in_service = true; }
+        ~tick_in_service() { m.irq.timer_in_service = false; }
+    } in_service(m);
     raise_interrupt(m, 0x1C, user_tick);
 }
 
