@@ -4,7 +4,6 @@
 #include <array>
 
 #include "t1400/bios/display.h"
-#include "t1400/host/cp437.h"
 #include "t1400/host/terminal.h"
 #include "t1400/layout.h"
 #include "t1400/machine.h"
@@ -193,17 +192,6 @@ void video_power_on(machine& m) {
     m.terminal = terminal_view{};
 }
 
-std::string screen_text_utf8(const machine& m) {
-    const std::uint8_t page = active_page(m);
-    const unsigned columns = video_columns(m);
-    const bool text = text_shown(m);
-    std::string shown;
-    for (unsigned row = 0; row < screen_rows; ++row) {
-        for (unsigned column = 0; column < columns; ++column)
-            shown += text ? cp437_glyph(read_cell(m, page, {row, column}).character) : " ";
-        shown += '\n';
-    }
-    return shown;
-}
+std::string screen_text_utf8(const machine& m) { return screen_picture(m, false); }
 
 }  // namespace t1400

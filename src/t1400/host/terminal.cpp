@@ -1,5 +1,7 @@
 #include "t1400/host/terminal.h"
 
+#include <algorithm>
+
 #include "t1400/bios/display.h"
 #include "t1400/host/cp437.h"
 #include "t1400/machine.h"
@@ -8,7 +10,7 @@ namespace t1400 {
 
 namespace {
 
-bool mirroring(const machine& m) { return m.host.stdout_is_terminal; }
+bool mirroring(const machine& m) { return m.host.stdout_is_terminal && !m.terminal.full_screen.on; }
 
 void append_csi(std::string& out, unsigned count, char command) {
     out += "\x1b[";
@@ -37,6 +39,7 @@ void move_to(terminal_view& v, cursor_position to) {
         v.pending.append(to.row - v.row, '\n');
     }
     v.row = to.row;
+    v.lowest_row = std::max(v.lowest_row, v.row);
     if (!v.column_known || (to.column == 0 && v.column != 0)) return_carriage(v);
     if (to.column > v.column) append_csi(v.pending, to.column - v.column, 'C');
     if (to.column < v.column) append_csi(v.pending, v.column - to.column, 'D');
@@ -49,7 +52,13 @@ void terminal_draw(machine& m, unsigned row, unsigned column, std::uint8_t chara
     if (!mirroring(m)) return;
     terminal_view& v = m.terminal;
     move_to(v, {row, column});
+    const std::uint8_t attribute = read_cell(m, active_page(m), {row, column}).attribute;
+    if (attribute != v.attribute) {
+        v.pending += attribute_sgr(attribute);
+        v.attribute = attribute;
+    }
     v.pending += cp437_glyph(character);
+    v.drawn_on_page = true;
     // After the last column a terminal of that width waits to wrap, a wider one does not.
     if (++v.column >= video_columns(m)) v.column_known = false;
 }
@@ -63,14 +72,19 @@ void terminal_scroll_at_bottom(machine& m) {
     v.pending += '\n';
 }
 
+// What the terminal shows stays: the cleared screen's row 0 is the line below the lowest one
+// drawn on since the last clear.
 void terminal_clear(machine& m) {
     if (!mirroring(m)) return;
     terminal_view& v = m.terminal;
-    v.pending += "\x1b[H\x1b[2J";
-    v.anchored = true;
+    if (v.drawn_on_page) {
+        move_to(v, {v.lowest_row, 0});
+        v.pending += '\n';
+    }
+    v.anchored = true;  // the terminal's cursor stays in its column
     v.row = 0;
-    v.column = 0;
-    v.column_known = true;
+    v.lowest_row = 0;
+    v.drawn_on_page = false;
 }
 
 void terminal_repaint(machine& m, const screen_window& window) {
@@ -95,6 +109,10 @@ void terminal_settle(machine& m) {
     terminal_view& v = m.terminal;
     const cursor_position cursor = cursor_of(m, active_page(m));
     if (v.anchored && on_screen(m, cursor)) move_to(v, cursor);
+    if (v.attribute != normal_attribute) {
+        v.pending += attribute_sgr(normal_attribute);  // the host's own output goes on in its colours
+        v.attribute = normal_attribute;
+    }
     if (v.pending.empty()) return;
     if (m.host.write_stdout) m.host.write_stdout(v.pending);
     v.pending.clear();

@@ -18,8 +18,6 @@ namespace {
 using namespace t1400;
 using namespace video_test_support;
 
-const std::string clear_sequence = "\x1b[H\x1b[2J";
-
 class terminal : public ::testing::Test {
 protected:
     terminal() {
@@ -123,8 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
                         type(m, "z");
                     },
                     std::string(24, '\n') + "\x1b[79Cz\r\n"},
-        stream_case{"write_repeated_draws_and_returns_to_the_cursor", [](machine& m) { int10(m, 0x0941, 0x001F, 3); },
-                    "AAA\r"},
+        stream_case{"write_repeated_draws_in_its_colours_and_returns_to_the_cursor",
+                    [](machine& m) { int10(m, 0x0941, 0x001F, 3); }, "\x1b[0;97;44mAAA\r\x1b[0m"},
+        stream_case{"blink_shows_bold", [](machine& m) { int10(m, 0x0942, 0x0087, 1); }, "\x1b[0;1;37;40mB\r\x1b[0m"},
         stream_case{"write_repeated_across_a_row_end",
                     [](machine& m) {
                         set_cursor(m, 0, 79);
@@ -138,18 +137,34 @@ INSTANTIATE_TEST_SUITE_P(
                         int10(m, 0x0601, 0x0700, 0x0000, 0x0101);
                     },
                     "abc\r  \r\n  \x1b[1A\x1b[1C"},
-        stream_case{"whole_screen_scrolled_blank_clears",
+        stream_case{"whole_screen_scrolled_blank_starts_a_page_below",
                     [](machine& m) {
                         type(m, "x");
                         int10(m, 0x0619, 0x0700, 0, 0x184F);
                     },
-                    "x" + clear_sequence + "\x1b[1C"},
-        stream_case{"mode_set_clears",
+                    "x\r\n\x1b[1C"},
+        stream_case{"clear_starts_below_the_lowest_row_drawn",
+                    [](machine& m) {
+                        set_cursor(m, 2, 0);
+                        type(m, "low");
+                        set_cursor(m, 0, 0);
+                        int10(m, 0x0600, 0x0700, 0, 0x184F);
+                        type(m, "top");
+                    },
+                    "\n\nlow\x1b[2A\r\n\n\ntop"},
+        stream_case{"clears_with_nothing_drawn_between_add_no_lines",
+                    [](machine& m) {
+                        int10(m, 0x0600, 0x0700, 0, 0x184F);
+                        int10(m, 0x0003);
+                        type(m, "a");
+                    },
+                    "a"},
+        stream_case{"mode_set_starts_a_page",
                     [](machine& m) {
                         int10(m, 0x0001);
                         type(m, std::string(41, 'w'));
                     },
-                    clear_sequence + std::string(40, 'w') + "\r\nw"}),
+                    std::string(40, 'w') + "\r\nw"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A terminal taller than 25 rows keeps the scrolled-off lines above the screen; cursor moves
@@ -179,8 +194,7 @@ TEST_F(terminal, page_select_redraws_the_page_shown) {
     std::string page;
     for (int row = 0; row < 25; ++row) page += (row == 0 ? "P" + std::string(79, ' ') : std::string(80, ' ')) + "\r\n";
     page.resize(page.size() - 2);
-    EXPECT_EQ(written.substr(0, clear_sequence.size()), clear_sequence);
-    EXPECT_EQ(written, clear_sequence + page + "\x1b[24A\r");
+    EXPECT_EQ(written, "\r" + page + "\x1b[24A\r");
 }
 
 TEST_F(terminal, nothing_reaches_a_host_that_is_not_a_terminal) {
