@@ -1,18 +1,25 @@
 #include "app/host_console.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
-#include "t1400/bios/keyboard.h"
+#include "t1400/bios/display.h"
 #include "t1400/cpu/cpu.h"
+#include "t1400/host/terminal.h"
 #include "t1400/machine.h"
 
 namespace app {
 
 namespace {
+
+constexpr unsigned screen_columns = 80;
 
 void write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -24,15 +31,40 @@ void write_all(int fd, std::string_view bytes) {
 
 void on_interrupt(int) { t1400::cpu_request_interrupt_from_host(); }
 
+std::string terminal_type() {
+    const char* name = std::getenv("TERM");
+    return name ? name : "";
+}
+
+// The full-screen view needs the whole laptop screen on the terminal.
+void require_screen_size() {
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return;  // unknown: try
+    if (size.ws_col >= screen_columns && size.ws_row >= t1400::screen_rows) return;
+    throw std::runtime_error("t1400: the terminal is " + std::to_string(size.ws_col) + "x" +
+                             std::to_string(size.ws_row) + ", the laptop's screen needs 80x25; enlarge the window, " +
+                             "or give the prompt its commands through a pipe");
+}
+
 }  // namespace
 
-host_console::host_console(t1400::machine& m) {
+host_console::host_console(t1400::machine& m, screen_view view) : m_(m) {
     m.host.stdout_is_terminal = ::isatty(STDOUT_FILENO) == 1;
     m.host.stdin_is_terminal = ::isatty(STDIN_FILENO) == 1;
     m.host.write_stdout = [](std::string_view bytes) { write_all(STDOUT_FILENO, bytes); };
     m.host.write_stderr = [](std::string_view bytes) { write_all(STDERR_FILENO, bytes); };
-    m.host.read_key =
-        t1400::keys_from_bytes([this](int timeout_ms) { return read_byte(timeout_ms); }, m.host.stdin_is_terminal);
+    if (m.host.stdin_is_terminal || m.host.stdout_is_terminal)
+        terminal_ = t1400::read_terminal_capabilities(terminal_type());
+    m.host.read_key = t1400::keys_from_bytes([this](int timeout_ms) { return read_byte(timeout_ms); },
+                                             m.host.stdin_is_terminal, terminal_.keys);
+    if (view == screen_view::full_screen && m.host.stdin_is_terminal && m.host.stdout_is_terminal) {
+        require_screen_size();
+        enter_keys_mode(true);
+        write_all(STDOUT_FILENO, terminal_.enter_screen);
+        full_screen_ = true;
+        t1400::show_full_screen(m, true);
+        t1400::terminal_frame(m);
+    }
     struct ::sigaction action {};
     action.sa_handler = on_interrupt;
     action.sa_flags = SA_RESTART;  // host file calls of the drives go on; the CPU sees the flag
@@ -41,19 +73,34 @@ host_console::host_console(t1400::machine& m) {
 }
 
 host_console::~host_console() {
-    if (raw_) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+    if (full_screen_) {
+        t1400::show_full_screen(m_, false);
+        write_all(STDOUT_FILENO, "\x1b[0m" + terminal_.show_cursor + terminal_.leave_screen);
+    }
+    if (raw_) {
+        write_all(STDOUT_FILENO, terminal_.keypad_off);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+    }
     ::sigaction(SIGINT, &saved_interrupt_, nullptr);
 }
 
+// Key by key, without echo, CR as typed. Ctrl-Z never suspends the run: it is the key ^Z.
+void host_console::enter_keys_mode(bool ctrl_c_is_a_key) {
+    if (raw_ || ::tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+    termios keys = saved_;
+    keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | IEXTEN));
+    if (ctrl_c_is_a_key) keys.c_lflag &= static_cast<tcflag_t>(~ISIG);
+    keys.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IXON));
+    keys.c_cc[VSUSP] = _POSIX_VDISABLE;  // Ctrl-Z is DOS's end of file (COPY CON), not the host's suspend
+    keys.c_cc[VQUIT] = _POSIX_VDISABLE;
+    keys.c_cc[VMIN] = 1;
+    keys.c_cc[VTIME] = 0;
+    raw_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &keys) == 0;
+    if (raw_) write_all(STDOUT_FILENO, terminal_.keypad_on);
+}
+
 int host_console::read_byte(int timeout_ms) {
-    if (!raw_ && ::isatty(STDIN_FILENO) == 1 && ::tcgetattr(STDIN_FILENO, &saved_) == 0) {
-        termios keys = saved_;
-        keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-        keys.c_cc[VMIN] = 1;
-        keys.c_cc[VTIME] = 0;
-        keys.c_cc[VSUSP] = _POSIX_VDISABLE;  // Ctrl-Z is DOS's end of file (COPY CON), not the host's suspend
-        raw_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &keys) == 0;
-    }
+    if (m_.host.stdin_is_terminal) enter_keys_mode(false);
     pollfd input{STDIN_FILENO, POLLIN, 0};
     const int ready = ::poll(&input, 1, timeout_ms);
     if (ready == 0) return t1400::byte_stream_timeout;

@@ -1,9 +1,11 @@
-// The host's side of a run: standard output and error, standard input for the keyboard, and
-// Ctrl-C for the running program.
+// The host's side of a run: standard output and error, standard input for the keyboard, Ctrl-C
+// for the running program, and the view of the laptop's screen on a terminal.
 #pragma once
 
 #include <signal.h>
 #include <termios.h>
+
+#include "t1400/host/terminal_capabilities.h"
 
 namespace t1400 {
 struct machine;
@@ -11,20 +13,31 @@ struct machine;
 
 namespace app {
 
+// How a terminal on standard output shows the laptop's screen.
+enum class screen_view {
+    stream,       // text as the BIOS writes it, kept in the terminal's scrollback
+    full_screen,  // the whole screen in the terminal's alternate screen (with a terminal on input too)
+};
+
 // Attached for the length of one run. A terminal on standard input is switched to reading key
-// by key without echo (the laptop echoes) only once the machine first reads it, and restored
-// when the run ends.
+// by key without echo (the laptop echoes): in the stream view once the machine first reads it,
+// with Ctrl-C still the host's interrupt; in the full-screen view at once, with Ctrl-C a key.
+// Both are restored when the run ends.
 class host_console {
 public:
-    explicit host_console(t1400::machine& m);
+    host_console(t1400::machine& m, screen_view view);
     ~host_console();
     host_console(const host_console&) = delete;
     host_console& operator=(const host_console&) = delete;
 
 private:
     int read_byte(int timeout_ms);
+    void enter_keys_mode(bool ctrl_c_is_a_key);
 
+    t1400::machine& m_;
+    t1400::terminal_capabilities terminal_;
     bool raw_ = false;
+    bool full_screen_ = false;
     termios saved_{};
     struct ::sigaction saved_interrupt_ {};
 };

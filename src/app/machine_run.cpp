@@ -63,7 +63,7 @@ std::unique_ptr<t1400::machine> machine_of_host_settings() {
 
 }  // namespace
 
-int with_machine(const char* program, bool fresh, const std::function<int(t1400::machine&)>& work) {
+int with_machine(const char* program, bool fresh, const std::function<int(t1400::machine&)>& work, screen_view view) {
     // Past a file size limit a write then fails as a full disk's does, and the save says so.
     std::signal(SIGXFSZ, SIG_IGN);
     try {
@@ -77,7 +77,7 @@ int with_machine(const char* program, bool fresh, const std::function<int(t1400:
             t1400::cold_boot(*m);
         else
             t1400::set_ticks_from_clock(*m);  // the BIOS counted on while the machine was put away
-        host_console console(*m);
+        host_console console(*m, view);
         const trace_file trace = open_trace(*m);
         equip_machine(*m);
         if (cold) t1400::run_start_up_batch(*m);

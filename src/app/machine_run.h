@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "app/host_console.h"
+
 namespace t1400 {
 struct machine;
 }
@@ -12,8 +14,9 @@ namespace app {
 
 // Runs `work` on the machine of the settings in the host's environment and saves the machine
 // afterwards. `fresh` cold-boots instead of loading. Gives `work`'s result, or 1 after an
-// error (one line on stderr, prefixed with `program`).
-int with_machine(const char* program, bool fresh, const std::function<int(t1400::machine&)>& work);
+// error (one line on stderr, prefixed with `program`). A terminal shows the screen in `view`.
+int with_machine(const char* program, bool fresh, const std::function<int(t1400::machine&)>& work,
+                 screen_view view = screen_view::stream);
 
 // For a view that only reads the machine: the last saved image (or a freshly booted machine
 // when there is none), read without waiting for a run that holds the lock, and never saved.

@@ -11,13 +11,16 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <stdexcept>
 
 #include "app/arguments.h"
 #include "app/conventions.h"
 #include "app/exit_status.h"
 #include "app/host_arguments.h"
 #include "app/machine_run.h"
-#include "t1400/bios/video.h"
+#include "t1400/host/console_font.h"
+#include "t1400/host/lcd_picture.h"
+#include "t1400/host/terminal.h"
 #include "t1400/image.h"
 #include "t1400/machine.h"
 #include "t1400/session.h"
@@ -60,12 +63,31 @@ int blocks(const std::vector<std::string>&) {
     return with_saved_machine(program, [](const t1400::machine& m) { return show(t1400::blocks_text(m.mem)); });
 }
 
-int screen(const std::vector<std::string>&) {
-    return with_saved_machine(program, [](const t1400::machine& m) { return show(t1400::screen_text_utf8(m)); });
+// The font first: without it the machine is not read.
+int screen_picture_file(const std::string& path) {
+    try {
+        const t1400::console_font font = t1400::read_console_font(t1400::default_console_font);
+        return with_saved_machine(program, [&](const t1400::machine& m) {
+            t1400::write_png(t1400::draw_lcd(m, font), path);
+            return 0;
+        });
+    } catch (const std::runtime_error& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return exit_status::host_error;
+    }
+}
+
+int screen(const std::vector<std::string>& words) {
+    if (words.size() == 2 && words[0] == "--png") return screen_picture_file(words[1]);
+    if (!words.empty()) return wrong_words("screen takes nothing, or --png FILE");
+    return with_saved_machine(program, [](const t1400::machine& m) {
+        return show(t1400::screen_picture(m, ::isatty(STDOUT_FILENO) == 1));
+    });
 }
 
 int prompt(const std::vector<std::string>&) {
-    return with_machine(program, false, [](t1400::machine& m) { return int{t1400::run_shell_prompt(m)}; });
+    return with_machine(
+        program, false, [](t1400::machine& m) { return int{t1400::run_shell_prompt(m)}; }, screen_view::full_screen);
 }
 
 int run(const std::vector<std::string>& typed) {
@@ -252,8 +274,13 @@ const std::vector<t1400_command>& t1400_commands() {
          1, 1, restore},
         {"snapshots", "", "the snapshots: name, when taken, what is resident in each", "", 0, 0, snapshots},
         {"delete", "NAME", "delete snapshot NAME", "", 1, 1, delete_snapshot},
-        {"screen", "", "the text on the laptop's screen", "", 0, 0, screen},
-        {"prompt", "", "the DOS prompt (command lines from standard input; EXIT ends it)", "", 0, 0, prompt},
+        {"screen", "[--png FILE]", "the text on the laptop's screen, or a picture of its LCD",
+         "On a terminal the text is in its colours. With --png FILE: a 640x200 PNG picture of the\n"
+         "LCD as it shows now, in its two tones, darker with the backlight off; its glyphs come\n"
+         "from the console font of Debian's console-data package.\n",
+         0, 2, screen},
+        {"prompt", "", "the DOS prompt (command lines from standard input; EXIT ends it)",
+         "On a terminal (and so 't1400' alone): the laptop's screen full-screen, keys as a PC's.\n", 0, 0, prompt},
         {"run", "PROGRAM [ARGS]", "run a program or batch file as the prompt finds it",
          "The program is found as the DOS prompt finds a command: .COM, .EXE, then .BAT, in the\n"
          "current directory, then along PATH. Exits with its return code (see the README's table).\n"
@@ -303,7 +330,7 @@ int help(const std::vector<std::string>& words) {
 }  // namespace
 
 int run_t1400(const std::vector<std::string>& words) {
-    if (words.empty()) return help({});
+    if (words.empty()) return ::isatty(STDIN_FILENO) == 1 ? prompt({}) : help({});
     const std::string& name = words.front();
     const std::vector<std::string> rest(words.begin() + 1, words.end());
     if (asks_for_help(name)) return help({});

@@ -6,6 +6,7 @@
 #include "t1400/bios/scan_codes.h"
 #include "t1400/bios/timer.h"
 #include "t1400/cpu/cpu.h"
+#include "t1400/host/terminal.h"
 #include "t1400/layout.h"
 #include "t1400/machine.h"
 #include "t1400/machine_clock.h"
@@ -42,6 +43,7 @@ int milliseconds_to_next_tick(machine& m) {
 }
 
 void sample_hardware(machine& m, bool wait) {
+    if (wait) terminal_frame(m);  // what the machine did shows while it waits
     interrupt_requests& irq = m.irq;
     // A key is read only once the keyboard has sent the last one, and while the BIOS buffer has
     // room: keys the machine cannot take yet wait on the host, none are lost.

@@ -18,8 +18,6 @@ namespace {
 
 using namespace layout;
 
-constexpr std::uint16_t enter_key = 0x1C0D;
-constexpr std::uint16_t backspace_key = 0x0E08;
 constexpr std::uint16_t control_c_key = 0x2E03;
 constexpr std::uint16_t end_of_input_key = 0x0000;
 
@@ -73,28 +71,6 @@ bool store_key(machine& m, std::uint16_t key) {
     set_bda_word(m, tail, key);
     set_bda_word(m, bda_key_buffer_tail, after);
     return true;
-}
-
-// The key a byte of the host's input makes, if any.
-std::optional<std::uint16_t> key_from_host_byte(std::uint8_t byte, bool from_terminal) {
-    switch (byte) {
-        case '\n':
-            return enter_key;
-        case '\r':
-            return from_terminal ? std::optional<std::uint16_t>(enter_key) : std::nullopt;
-        case 0x08:
-            return backspace_key;
-        case 0x7F:
-            return from_terminal ? backspace_key : std::uint16_t{0x7F};
-        case '\t':
-            return std::uint16_t{0x0F09};
-        case 0x1B:
-            return std::uint16_t{0x011B};
-        case 0x03:
-            return control_c_key;
-        default:
-            return byte;
-    }
 }
 
 // Ctrl-C from the host while the BIOS waits: the running program stops as soon as this call
@@ -206,19 +182,6 @@ void ctrl_break(machine& m, const cpu_regs& regs) {
 }
 
 }  // namespace
-
-std::function<host_key(int timeout_ms)> keys_from_bytes(std::function<int(int timeout_ms)> read_byte,
-                                                        bool from_terminal) {
-    return [read_byte = std::move(read_byte), from_terminal](int timeout_ms) {
-        for (;;) {
-            const int byte = read_byte(timeout_ms);
-            if (byte == byte_stream_end) return host_key{host_key::kind::end_of_input, 0};
-            if (byte < 0) return host_key{host_key::kind::timeout, 0};
-            if (const auto key = key_from_host_byte(static_cast<std::uint8_t>(byte), from_terminal))
-                return host_key{host_key::kind::key, *key};
-        }
-    };
-}
 
 std::optional<std::uint16_t> key_in_buffer(const machine& m) { return peek_key(m); }
 

@@ -1,6 +1,7 @@
 #include "t1400/bios/timer.h"
 
 #include "t1400/cpu/cpu.h"
+#include "t1400/host/terminal.h"
 #include "t1400/layout.h"
 #include "t1400/machine.h"
 
@@ -41,6 +42,7 @@ void bios_timer_tick(machine& m, cpu_regs& regs) {
         ~tick_in_service() { m.irq.timer_in_service = false; }
     } in_service(m);
     raise_interrupt(m, 0x1C, user_tick);
+    terminal_frame(m);  // the full-screen view's frames follow the timer, whatever runs
 }
 
 }  // namespace t1400

@@ -1,14 +1,20 @@
 #include "t1400/host/key_decoder.h"
 
 #include <array>
+#include <deque>
+#include <memory>
+#include <utility>
 
 #include "t1400/host/cp437.h"
+#include "t1400/machine.h"
 
 namespace t1400 {
 
 namespace {
 
 constexpr char escape = '\x1B';
+// A terminal sends a key's sequence at once; bytes further apart are keys of their own.
+constexpr int sequence_gap_ms = 30;
 constexpr std::uint16_t enter_key = 0x1C0D;
 constexpr std::uint16_t backspace_key = 0x0E08;
 constexpr std::uint16_t tab_key = 0x0F09;
@@ -160,10 +166,54 @@ std::vector<std::uint16_t> decode_terminal_keys(key_decoder& decoder, std::strin
 std::vector<std::uint16_t> flush_terminal_keys(key_decoder& decoder) { return take_keys(decoder, true); }
 
 std::optional<std::uint16_t> key_from_pipe_byte(std::uint8_t byte) {
-    if (byte == '\n') return enter_key;
-    if (byte == '\r') return std::nullopt;
-    if (byte == 0x7F) return std::uint16_t{0x0E7F};  // Ctrl-Backspace gives DEL
-    return key_of_byte(byte);
+    switch (byte) {
+        case '\n':
+            return enter_key;
+        case '\r':
+            return std::nullopt;
+        case 0x03:
+        case 0x08:
+        case 0x09:
+        case 0x1B:
+            return key_of_byte(byte);
+        default:
+            return byte;
+    }
+}
+
+std::function<host_key(int timeout_ms)> keys_from_bytes(std::function<int(int timeout_ms)> read_byte,
+                                                        bool from_terminal, std::vector<key_sequence> sequences) {
+    struct stream {
+        key_decoder decoder;
+        std::deque<std::uint16_t> keys;
+        bool ended = false;
+    };
+    auto s = std::make_shared<stream>();
+    s->decoder.sequences = std::move(sequences);
+    auto take = [s](std::vector<std::uint16_t> keys) { s->keys.insert(s->keys.end(), keys.begin(), keys.end()); };
+    return [read_byte = std::move(read_byte), from_terminal, s, take](int timeout_ms) {
+        for (;;) {
+            if (!s->keys.empty()) {
+                const std::uint16_t key = s->keys.front();
+                s->keys.pop_front();
+                return host_key{host_key::kind::key, key};
+            }
+            if (s->ended) return host_key{host_key::kind::end_of_input, 0};
+            const bool rest_of_sequence = keys_pending(s->decoder);
+            const int byte = read_byte(rest_of_sequence ? sequence_gap_ms : timeout_ms);
+            if (byte == byte_stream_end) {
+                take(flush_terminal_keys(s->decoder));
+                s->ended = true;
+            } else if (byte < 0) {
+                if (!rest_of_sequence) return host_key{host_key::kind::timeout, 0};
+                take(flush_terminal_keys(s->decoder));
+            } else if (from_terminal) {
+                take(decode_terminal_keys(s->decoder, std::string(1, static_cast<char>(byte))));
+            } else if (const auto key = key_from_pipe_byte(static_cast<std::uint8_t>(byte))) {
+                s->keys.push_back(*key);
+            }
+        }
+    };
 }
 
 }  // namespace t1400

@@ -3,12 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace t1400 {
+
+struct host_key;
 
 // A terminal's byte sequence for one key (an arrow, a function key), as its terminfo entry names it.
 struct key_sequence {
@@ -34,5 +37,13 @@ inline bool keys_pending(const key_decoder& decoder) { return !decoder.pending.e
 // A byte of a pipe: a line feed is Enter and a carriage return nothing, so that LF and CR LF
 // lines both give one Enter; other bytes are the keys a terminal's single bytes are.
 std::optional<std::uint16_t> key_from_pipe_byte(std::uint8_t byte);
+
+// The host's keys from a stream of bytes: a terminal's, through a decoder of its `sequences`,
+// or a pipe's, byte by byte. `read_byte` gives the next byte within its timeout, or
+// byte_stream_end or byte_stream_timeout.
+constexpr int byte_stream_end = -1;
+constexpr int byte_stream_timeout = -2;
+std::function<host_key(int timeout_ms)> keys_from_bytes(std::function<int(int timeout_ms)> read_byte,
+                                                        bool from_terminal, std::vector<key_sequence> sequences = {});
 
 }  // namespace t1400

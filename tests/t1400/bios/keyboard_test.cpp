@@ -43,8 +43,8 @@ TEST(keyboard, HostBytesBecomeKeysEnterOncePerLineFromAPipeOrATerminal) {
     const input_case cases[] = {
         {"pipe, LF lines", "ab\nc\n", false, {0x0061, 0x0062, 0x1C0D, 0x0063, 0x1C0D}},
         {"pipe, CR LF lines", "a\r\nb\r\n", false, {0x0061, 0x1C0D, 0x0062, 0x1C0D}},
-        {"terminal, Enter as CR", "a\r", true, {0x0061, 0x1C0D}},
-        {"terminal, Backspace as DEL", "a\x7F", true, {0x0061, 0x0E08}},
+        {"terminal, Enter as CR", "a\r", true, {0x1E61, 0x1C0D}},
+        {"terminal, Backspace as DEL", "a\x7F", true, {0x1E61, 0x0E08}},
         {"pipe, DEL stays", "\x7F", false, {0x007F}},
         {"keys with scan codes", "\b\t\x1B\x03", false, {0x0E08, 0x0F09, 0x011B, 0x2E03}},
         {"other bytes: scan code 0", "Z\x01\xE1", false, {0x005A, 0x0001, 0x00E1}},

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "t1400/bios/keyboard.h"
 #include "t1400/cpu/cpu.h"
+#include "t1400/host/key_decoder.h"
 #include "t1400/machine.h"
 
 namespace cpu_test_support {

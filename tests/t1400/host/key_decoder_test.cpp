@@ -70,7 +70,7 @@ TEST(key_decoder, pipe_lines_end_in_one_enter_whether_lf_or_cr_lf) {
     std::vector<std::uint16_t> keys;
     for (const char ch : std::string("a\r\nb\n\x1b\x03\x7F"))
         if (const auto key = t1400::key_from_pipe_byte(static_cast<std::uint8_t>(ch))) keys.push_back(*key);
-    EXPECT_EQ(keys, (std::vector<std::uint16_t>{0x1E61, 0x1C0D, 0x3062, 0x1C0D, 0x011B, 0x2E03, 0x0E7F}));
+    EXPECT_EQ(keys, (std::vector<std::uint16_t>{0x0061, 0x1C0D, 0x0062, 0x1C0D, 0x011B, 0x2E03, 0x007F}));
 }
 
 }  // namespace

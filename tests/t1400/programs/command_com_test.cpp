@@ -2,7 +2,7 @@
 
 #include "support/golden.h"
 #include "support/lapmgr_harness.h"
-#include "t1400/bios/keyboard.h"
+#include "t1400/host/key_decoder.h"
 #include "t1400/session.h"
 
 namespace {
