@@ -83,6 +83,7 @@ struct machine {
     std::vector<refused_call> refused_calls;
     std::vector<host_file_slot> host_files;  // behind the system file table's entries, by number
     std::string console_pending_input;       // rest of a console line not yet read
+    std::vector<std::string> console_lines;  // lines entered at the console, the last one DOS's template
     std::vector<running_process> processes;  // the programs running now, innermost last
     program_ending last_ending;              // of the last program exec ran
     std::uint64_t programs_started = 0;      // by exec: a call that started none never reached DOS

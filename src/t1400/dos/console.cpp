@@ -196,21 +196,112 @@ unsigned echoed_end(unsigned start, const std::string& text) {
     return column;
 }
 
-// A line as DOS edits it for 0Ah and for a read of CON, echoed through `echo`: Backspace and
-// DEL erase the last character (as many columns as it took), Esc cancels the line ("\", a new
-// line, blanks to the column it started in), a character beyond `capacity` rings the bell
-// instead, a typed LF only moves to a new line, Enter ends the line and echoes its CR only. The
-// end of the input ends the line as it stands.
-console_line edit_line(machine& m, std::size_t capacity, console_output echo) {
-    const unsigned start = m.mem.read8(layout::dos_data_segment, dos_output_column);
+// Takes the last character off the line and off the screen (as many columns as it took).
+void erase_last(machine& m, unsigned start, std::string& text, console_output echo) {
+    if (text.empty()) return;
+    const unsigned before = echoed_end(start, text);
+    text.pop_back();
+    for (unsigned column = echoed_end(start, text); column < before; ++column) {
+        echo(m, backspace);
+        echo(m, ' ');
+        echo(m, backspace);
+    }
+}
+
+constexpr std::size_t console_lines_kept = 32;
+
+// The keys without a character that edit a line: DOS 3.30's template keys, and Up and Down,
+// which recall the lines entered before (beyond DOS 3.30, as users expect of a prompt).
+constexpr std::uint8_t f1_scan = 0x3B, f3_scan = 0x3D, up_scan = 0x48, left_scan = 0x4B, right_scan = 0x4D,
+                       down_scan = 0x50, delete_scan = 0x53;
+
+struct line_editor {
+    machine& m;
+    console_output echo;
+    unsigned start;  // the column the line began in
+    std::size_t capacity;
     console_line line;
+    std::size_t in_template = 0;  // where typing stands in the template
+    std::size_t recalled = 0;     // the entered line Up and Down have reached; past the last: none
+
+    const std::string& template_line() const {
+        static const std::string none;
+        return m.console_lines.empty() ? none : m.console_lines.back();
+    }
+    bool type(std::uint8_t ch) {
+        if (line.text.size() >= capacity) return false;
+        line.text.push_back(static_cast<char>(ch));
+        echo_typed(m, ch, echo);
+        ++in_template;
+        return true;
+    }
+    // F1 and Right copy one character of the template, F3 the rest of it.
+    void copy_template(bool all) {
+        const std::string& from = template_line();
+        while (in_template < from.size() && type(static_cast<std::uint8_t>(from[in_template])) && all) {
+        }
+    }
+    void erase() {
+        if (line.text.empty()) return;
+        erase_last(m, start, line.text, echo);
+        if (in_template > 0) --in_template;
+    }
+    void recall(std::size_t which) {
+        recalled = which;
+        while (!line.text.empty()) erase_last(m, start, line.text, echo);
+        const std::string text = which < m.console_lines.size() ? m.console_lines[which] : std::string();
+        for (const char ch : text) type(static_cast<std::uint8_t>(ch));
+    }
+    void edit(std::uint8_t scan) {
+        switch (scan) {
+            case f1_scan:
+            case right_scan:
+                return copy_template(false);
+            case f3_scan:
+                return copy_template(true);
+            case left_scan:
+                return erase();
+            case delete_scan:
+                ++in_template;  // skips a character of the template
+                return;
+            case up_scan:
+                if (recalled > 0) recall(recalled - 1);
+                return;
+            case down_scan:
+                if (recalled < m.console_lines.size()) recall(recalled + 1);
+                return;
+            default:
+                return;
+        }
+    }
+};
+
+void keep_entered_line(machine& m, const std::string& text) {
+    if (text.empty()) return;
+    m.console_lines.push_back(text);
+    if (m.console_lines.size() > console_lines_kept) m.console_lines.erase(m.console_lines.begin());
+}
+
+// A line as DOS edits it for 0Ah and for a read of CON, echoed through `echo`: Backspace, DEL
+// and Left erase the last character, Esc cancels the line ("\", a new line, blanks to the column
+// it started in), F1, Right and F3 copy from the template (the line entered last), Del skips a
+// character of it, Up and Down recall earlier lines; a character beyond `capacity` rings the
+// bell instead, a typed LF only moves to a new line, Enter ends the line and echoes its CR only.
+// The end of the input ends the line as it stands.
+console_line edit_line(machine& m, std::size_t capacity, console_output echo) {
+    line_editor editor{
+        m, echo, m.mem.read8(layout::dos_data_segment, dos_output_column), capacity, {}, 0, m.console_lines.size()};
+    console_line& line = editor.line;
     bool line_starts = true;
     for (;;) {
         const auto key = read_key(m);
         if (!key) return line;
         const auto ch = static_cast<std::uint8_t>(*key);
         const bool first = std::exchange(line_starts, false);
-        if (ch == 0) continue;  // a key without a character: the template keys, not kept here
+        if (ch == 0) {
+            editor.edit(static_cast<std::uint8_t>(*key >> 8));
+            continue;
+        }
         if (ch == control_c) {
             // ^C ends the line as Enter would, empty; a program gets INT 23h.
             for (const std::uint8_t each : {std::uint8_t{'^'}, std::uint8_t{'C'}, std::uint8_t{'\r'}}) echo(m, each);
@@ -227,26 +318,18 @@ console_line edit_line(machine& m, std::size_t capacity, console_output echo) {
         if (ch == '\r') {
             echo(m, '\r');
             line.entered = true;
+            keep_entered_line(m, line.text);
             return line;
         }
         if (ch == backspace || ch == delete_character) {
-            if (line.text.empty()) continue;
-            const unsigned before = echoed_end(start, line.text);
-            line.text.pop_back();
-            for (unsigned column = echoed_end(start, line.text); column < before; ++column) {
-                echo(m, backspace);
-                echo(m, ' ');
-                echo(m, backspace);
-            }
+            editor.erase();
         } else if (ch == escape) {
             for (const std::uint8_t each : {std::uint8_t{'\\'}, std::uint8_t{'\r'}, std::uint8_t{'\n'}}) echo(m, each);
-            for (unsigned column = 0; column < start; ++column) echo(m, ' ');
+            for (unsigned column = 0; column < editor.start; ++column) echo(m, ' ');
             line.text.clear();
+            editor.in_template = 0;
             line_starts = true;
-        } else if (line.text.size() < capacity) {
-            line.text.push_back(static_cast<char>(ch));
-            echo_typed(m, ch, echo);
-        } else {
+        } else if (!editor.type(ch)) {
             echo(m, bell);
         }
     }
