@@ -80,9 +80,8 @@ int screen_picture_file(const std::string& path) {
 int screen(const std::vector<std::string>& words) {
     if (words.size() == 2 && words[0] == "--png") return screen_picture_file(words[1]);
     if (!words.empty()) return wrong_words("screen takes nothing, or --png FILE");
-    return with_saved_machine(program, [](const t1400::machine& m) {
-        return show(t1400::screen_picture(m, ::isatty(STDOUT_FILENO) == 1));
-    });
+    return with_saved_machine(
+        program, [](const t1400::machine& m) { return show(t1400::screen_picture(m, ::isatty(STDOUT_FILENO) == 1)); });
 }
 
 int prompt(const std::vector<std::string>&) {
