@@ -1,0 +1,88 @@
+// The laptop on a user's terminal: t1400's prompt full-screen with keys typed as a user types
+// them (xterm's sequences), and lapmgr's stream view, the screens compared as whole grids.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "support/golden.h"
+#include "support/pseudo_terminal.h"
+#include "t1400/temp_folder.h"
+
+namespace {
+
+using test_support::pseudo_terminal;
+using namespace std::chrono_literals;
+
+const std::string up = "\x1bOA", left = "\x1bOD", f3 = "\x1bOR";
+
+class terminal_views : public ::testing::Test {
+protected:
+    std::vector<std::string> environment() const {
+        return {"T1400_IMAGE=" + folder / "machine.img", "T1400_DRIVE_C=" + folder.path().string()};
+    }
+    // A command line run with the test's machine, not on the pseudo-terminal.
+    void run_quietly(const std::string& command) const {
+        const std::string line = "T1400_IMAGE=" + folder / "machine.img" + " T1400_DRIVE_C=" + folder.path().string() +
+                                 " " + command + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(line.c_str()), 0) << line;
+    }
+    pseudo_terminal prompt() const { return pseudo_terminal({T1400_BINARY, "prompt"}, environment()); }
+
+    test_support::temp_folder folder;
+};
+
+// echo, ver, then Up twice recalls the echo line; F3 copies the template, Left erases.
+TEST_F(terminal_views, keys_at_the_prompt_edit_and_recall_lines) {
+    run_quietly(std::string(T1400_BINARY) + " reset");
+    pseudo_terminal terminal = prompt();
+    ASSERT_TRUE(terminal.wait_for_text("C>"));
+    terminal.type("echo one\r");
+    ASSERT_TRUE(terminal.wait_for_text("\none"));
+    terminal.type("ver\r");
+    ASSERT_TRUE(terminal.wait_for_text("MS-DOS Version"));
+    terminal.type(up + up + "\r");
+    ASSERT_TRUE(terminal.wait_for(
+        [](const std::string& grid) { return grid.find("one", grid.find("MS-DOS Version")) != std::string::npos; }));
+    terminal.type(f3 + left + left + "XY");
+    ASSERT_TRUE(terminal.wait_for_text("echo oXY"));
+    test_support::expect_golden(terminal.grid(), "app/golden/prompt_keys_grid.txt");
+    terminal.type("\rexit\r");
+    EXPECT_EQ(terminal.wait_for_exit(), 0);
+}
+
+// The resident clock writes video memory on its own; the full-screen view shows it change.
+TEST_F(terminal_views, clock_in_the_corner_ticks_while_the_prompt_waits) {
+    run_quietly(std::string(LAPMGR_BINARY) + " LOAD_AND_INIT 'A:\\SAMPLES\\CLOCK.COM'");
+    pseudo_terminal terminal = prompt();
+    auto corner = [&] { return terminal.row(0).substr(72); };
+    ASSERT_TRUE(terminal.wait_for([&](const std::string&) { return corner()[2] == ':' && corner()[5] == ':'; }));
+    const std::string first = corner();
+    terminal.watch(1100ms);
+    EXPECT_NE(corner(), first);
+    EXPECT_EQ(corner()[2], ':');
+}
+
+// What the terminal showed before the run stays; the laptop's clears start a page below it.
+TEST_F(terminal_views, lapmgr_map_in_the_stream_view_does_not_clear_the_terminal) {
+    run_quietly(std::string(T1400_BINARY) + " reset");
+    std::vector<std::string> environment = this->environment();
+    pseudo_terminal terminal({"/bin/sh", "-c", "echo typed before; exec " + std::string(LAPMGR_BINARY) + " MAP"},
+                             environment);
+    EXPECT_EQ(terminal.wait_for_exit(), 0);
+    test_support::expect_golden(terminal.grid(), "app/golden/map_stream_grid.txt");
+}
+
+TEST_F(terminal_views, terminal_smaller_than_the_screen_is_told_so) {
+    pseudo_terminal terminal({T1400_BINARY, "prompt"}, environment(), 20, 70);
+    EXPECT_EQ(terminal.wait_for_exit(), 1);
+    std::string shown = terminal.row(0) + terminal.row(1);
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    EXPECT_EQ(shown,
+              "t1400: the terminal is 70x20, the laptop's screen needs 80x25; enlarge the window, or give the prompt "
+              "its commands through a pipe");
+}
+
+}  // namespace
