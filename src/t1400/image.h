@@ -33,7 +33,8 @@ namespace t1400 {
 struct machine;
 
 constexpr std::string_view image_magic = "T1400IMG";
-constexpr std::uint32_t image_format_version = 1;
+// 2: DOS keeps its swappable data area and system file table in its data segment.
+constexpr std::uint32_t image_format_version = 2;
 constexpr std::uint32_t image_header_size = 64;
 constexpr std::uint32_t image_memory_offset = 4096;
 constexpr std::uint32_t image_checksum_offset = image_memory_offset + memory_size;
