@@ -98,6 +98,7 @@ std::vector<std::string> labels(const std::string& svg) {
 TEST(memory_picture, every_block_of_both_chains_is_drawn_to_scale_and_labelled) {
     auto m = machine_with_a_resident();
     const std::string svg = memory_svg(m->mem);
+    test_support::expect_golden(svg, "t1400/views/golden/resident_in_upper.svg");
     const auto drawn = block_rectangles(svg);
     const auto texts = labels(svg);
     constexpr double pixels_per_paragraph = 1.0 / 32;  // 2 pixels a kilobyte
@@ -129,6 +130,7 @@ TEST(memory_picture, the_bridge_is_drawn_while_it_joins_the_chains) {
     write_mcb(m->mem, conventional_ram_end - 2, mcb_more, owner_dos,
               static_cast<std::uint16_t>(upper_ram_segment - conventional_ram_end + 1));
     const std::string svg = memory_svg(m->mem);
+    test_support::expect_golden(svg, "t1400/views/golden/bridged.svg");
     EXPECT_NE(svg.find("class=\"bridge\""), std::string::npos);
     EXPECT_TRUE(block_rectangles(svg).contains("9FFE"));
     EXPECT_TRUE(block_rectangles(svg).contains("DC16"));
