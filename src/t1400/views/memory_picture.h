@@ -1,6 +1,4 @@
-// A picture of the laptop's 1 MiB address space, to scale, as SVG: the vector table and DOS's
-// data, each block of DOS's arena and of the upper 128K coloured by owner and labelled with its
-// owner's name and size, video memory, the holes and the ROM; the bridge at 9FFEh when in place.
+// The picture of the laptop's 1 MiB address space (memory_layout.h), to scale, as SVG.
 #pragma once
 
 #include <string>

@@ -1,6 +1,5 @@
 #include "t1400/views/memory_views.h"
 
-#include <array>
 #include <cstdio>
 #include <optional>
 
@@ -8,17 +7,11 @@
 #include "t1400/dos/owner_name.h"
 #include "t1400/host/cp437.h"
 #include "t1400/layout.h"
+#include "t1400/views/formatted.h"
 
 namespace t1400 {
 
 namespace {
-
-template <typename... Values>
-std::string formatted(const char* format, Values... values) {
-    std::array<char, 160> line{};
-    const int length = std::snprintf(line.data(), line.size(), format, values...);
-    return std::string(line.data(), static_cast<std::size_t>(std::max(length, 0)));
-}
 
 bool upper_arena_set_up(const memory& mem) {
     const std::uint8_t type = mem.read8(upper_ram_segment, mcb_type_offset);
