@@ -14,6 +14,8 @@ int of_program(std::uint8_t return_code, const t1400::program_ending& ending) {
             return halted;
         case t1400::stop_cause::cpu_fault:
             return cpu_fault;
+        case t1400::stop_cause::exit_lost:
+            return never_ran;
         case t1400::stop_cause::none:
             break;
     }

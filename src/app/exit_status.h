@@ -10,7 +10,7 @@ namespace app::exit_status {
 
 constexpr int host_error = 1;        // the machine could not be run: image, settings, host files
 constexpr int command_line = 2;      // the host command line: unknown command, too long, no CP437 form
-constexpr int never_ran = 125;       // exec came back without starting it: the call never reached DOS
+constexpr int never_ran = 125;       // the call to start it, or its own exit, never reached DOS
 constexpr int not_started = 126;     // DOS refused to load the program
 constexpr int not_found = 127;       // no .COM, .EXE or .BAT file of that name
 constexpr int control_c = 130;       // ended by Ctrl-C, in DOS or on the host

@@ -124,6 +124,18 @@ int never_ran(const char* program, const t1400::machine& m, const std::string& n
     return exit_status::never_ran;
 }
 
+// It started, but a resident INT 21h handler kept its later calls, its exit among them, from DOS.
+int calls_lost(const char* program, const t1400::machine& m, const std::string& name) {
+    std::fprintf(stderr, "%s: %s started, but its calls stopped reaching DOS%s\n", program, name.c_str(),
+                 trouble_clause(m, false).c_str());
+    return exit_status::never_ran;
+}
+
+int status_of_ending(const char* program, const t1400::machine& m, const std::string& name, std::uint8_t code) {
+    if (m.last_ending.stopped == t1400::stop_cause::exit_lost) return calls_lost(program, m, name);
+    return exit_status::of_program(code, m.last_ending);
+}
+
 }  // namespace
 
 int run_dos_program(const char* program, t1400::machine& m, const std::string& program_path, const std::string& tail) {
@@ -132,7 +144,7 @@ int run_dos_program(const char* program, t1400::machine& m, const std::string& p
     const auto code = t1400::run_from_shell(m, program_path, tail);
     if (!code.ok()) return not_started(program, m, program_path, code.error());
     if (m.programs_started == started_before) return never_ran(program, m, program_path);
-    return exit_status::of_program(*code, m.last_ending);
+    return status_of_ending(program, m, program_path, *code);
 }
 
 int run_shell_command(const char* program, t1400::machine& m, const std::string& word, const std::string& tail) {
@@ -148,7 +160,7 @@ int run_shell_command(const char* program, t1400::machine& m, const std::string&
     }
     if (!run.started) return not_started(program, m, word, run.error);
     if (!run.batch && m.programs_started == started_before) return never_ran(program, m, word);
-    return exit_status::of_program(run.code, m.last_ending);
+    return status_of_ending(program, m, word, run.code);
 }
 
 }  // namespace app

@@ -98,6 +98,17 @@ TEST_F(front_end, misbehaving_programs_end_with_a_message_and_leave_a_readable_i
     test_support::expect_golden(report, "app/golden/misbehaving_programs.txt");
 }
 
+// LAPMGR starts and loads the program, whose hook then keeps LAPMGR's own later calls, its exit
+// among them, from DOS: the run is said to have lost its calls, not to have ended by Ctrl-C.
+TEST_F(front_end, a_hook_that_swallows_lapmgrs_exit_is_named) {
+    write_fixture("IRET21.COM");
+    ASSERT_EQ(run(t1400_binary + " reset").exit_code, 0);
+    EXPECT_EQ(run(lapmgr + " LOAD C:IRET21.COM").exit_code, 125);
+    EXPECT_EQ(error_output(),
+              "lapmgr: A:\\LAPMGR.EXE started, but its calls stopped reaching DOS: INT 21h is hooked by a handler at "
+              "DC06:0102 that did not pass the call on; 't1400 reset' starts afresh\n");
+}
+
 // What a handler of garbage does, and where it runs out, depends on when the timer's ticks
 // come; that the machine's run stays bounded, and says why LAPMGR could not run, does not.
 TEST_F(front_end, a_wiped_vector_table_ends_each_command_within_its_budget_and_says_why_lapmgr_cannot_run) {

@@ -249,6 +249,7 @@ void run_child(machine& m, const loaded_image& image) {
         m.processes.back().native = true;
         run_native_program(m, *program, image.psp);
         stopped = m.processes.back().stopped;
+        if (!m.processes.back().ended && stopped == stop_cause::none) stopped = stop_cause::exit_lost;
     } else {
         cpu_regs regs = image.start;
         const run_outcome outcome = cpu_run_program(m, regs);

@@ -15,7 +15,8 @@ struct machine;
 enum class exit_type : std::uint8_t { normal = 0, control_c = 1, critical_error = 2, resident = 3 };
 
 // Why the machine ended a program that did not end itself.
-enum class stop_cause : std::uint8_t { none, host_interrupt, budget, invalid_opcode, halted, cpu_fault };
+// `exit_lost`: a native program's exit call never reached DOS, kept by a resident INT 21h handler.
+enum class stop_cause : std::uint8_t { none, host_interrupt, budget, invalid_opcode, halted, cpu_fault, exit_lost };
 
 // How the last program that exec ran came to its end: the type 4Dh reports, and the machine's
 // cause when it stopped the program.
