@@ -54,16 +54,21 @@ trace_file open_trace(t1400::machine& m) {
     return file;
 }
 
+// The settings of the environment alone: enough to find the image.
 std::unique_ptr<t1400::machine> machine_of_host_settings() {
     auto m = std::make_unique<t1400::machine>();
-    m->settings = t1400::read_settings(t1400::host_environment(), std::filesystem::current_path().string());
+    m->settings = t1400::read_settings(t1400::host_environment(), {}, std::filesystem::current_path().string());
     check_image_folder(m->settings);
     return m;
 }
 
-}  // namespace
+// Once the image is read: the settings it keeps, where the environment gives none.
+void settle_settings(t1400::machine& m) {
+    m.settings = t1400::read_settings(t1400::host_environment(), m.kept, std::filesystem::current_path().string());
+}
 
-int with_machine(const char* program, bool fresh, const std::function<int(t1400::machine&)>& work, screen_view view) {
+int run_machine(const char* program, bool fresh, const kept_settings_change& change_kept,
+                const std::function<int(t1400::machine&)>& work, screen_view view) {
     // Past a file size limit a write then fails as a full disk's does, and the save says so.
     std::signal(SIGXFSZ, SIG_IGN);
     try {
@@ -71,8 +76,13 @@ int with_machine(const char* program, bool fresh, const std::function<int(t1400:
         t1400::image_session image(m->settings.image_path, [&] {
             std::fprintf(stderr, "%s: waiting for another run of this machine to finish\n", program);
         });
-        const bool cold = fresh || image.load(*m) == t1400::image_found::absent;
-        if (fresh) image.start_fresh();
+        bool cold = fresh;
+        if (fresh)
+            image.start_fresh(*m);
+        else
+            cold = image.load(*m) == t1400::image_found::absent;
+        if (change_kept) change_kept(m->kept, cold);
+        settle_settings(*m);
         if (cold)
             t1400::cold_boot(*m);
         else
@@ -90,12 +100,25 @@ int with_machine(const char* program, bool fresh, const std::function<int(t1400:
     }
 }
 
+}  // namespace
+
+int with_machine(const char* program, bool fresh, const std::function<int(t1400::machine&)>& work, screen_view view) {
+    return run_machine(program, fresh, {}, work, view);
+}
+
+int with_kept_settings_changed(const char* program, const kept_settings_change& change) {
+    return run_machine(
+        program, false, change, [](t1400::machine&) { return 0; }, screen_view::stream);
+}
+
 int with_saved_machine(const char* program, const std::function<int(const t1400::machine&)>& work) {
     try {
         auto m = machine_of_host_settings();
         if (t1400::image_in_use(m->settings.image_path))
             std::fprintf(stderr, "%s: another run holds this machine; showing its last saved image\n", program);
-        if (t1400::load_image(*m, m->settings.image_path) == t1400::image_found::absent) t1400::cold_boot(*m);
+        const bool absent = t1400::load_image(*m, m->settings.image_path) == t1400::image_found::absent;
+        settle_settings(*m);
+        if (absent) t1400::cold_boot(*m);
         return work(*m);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());

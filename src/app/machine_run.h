@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/host_console.h"
+#include "t1400/settings.h"
 
 namespace t1400 {
 struct machine;
@@ -17,6 +18,13 @@ namespace app {
 // error (one line on stderr, prefixed with `program`). A terminal shows the screen in `view`.
 int with_machine(const char* program, bool fresh, const std::function<int(t1400::machine&)>& work,
                  screen_view view = screen_view::stream);
+
+// Changes the settings kept in the image before the machine's settings are read from it (so a
+// kept value that no longer works can be changed), and saves the machine; a machine with no
+// image yet is then cold-booted with them, and `change` is told so. Gives 0, or 1 after an
+// error, as with_machine.
+using kept_settings_change = std::function<void(t1400::kept_settings& kept, bool cold_boot_follows)>;
+int with_kept_settings_changed(const char* program, const kept_settings_change& change);
 
 // For a view that only reads the machine: the last saved image (or a freshly booted machine
 // when there is none), read without waiting for a run that holds the lock, and never saved.

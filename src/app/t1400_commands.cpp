@@ -59,6 +59,110 @@ int info(const std::vector<std::string>&) {
     });
 }
 
+// The setting `name` names, if the image may keep it; else nothing, after the line saying why.
+const t1400::setting* keepable_setting(const std::string& name) {
+    const t1400::setting* s = t1400::setting_named(name);
+    if (!s) {
+        std::fprintf(stderr, "t1400: there is no setting \"%s\"; 't1400 help set' lists them\n", name.c_str());
+        return nullptr;
+    }
+    if (s->effect == t1400::setting_effect::environment_only) {
+        std::fprintf(stderr,
+                     "t1400: %s cannot be kept in the image, since it names the image; set it in the environment\n",
+                     std::string(s->variable).c_str());
+        return nullptr;
+    }
+    return s;
+}
+
+std::string when_it_shows(const t1400::setting& s, bool cold_boot_follows) {
+    if (cold_boot_follows) return "the machine, started now, has it";
+    if (s.effect == t1400::setting_effect::cold_boot) return "it takes effect at the next cold boot ('t1400 reset')";
+    return "it takes effect at the next run";
+}
+
+// The environment's value overrides the kept one, and may hide a change from the user.
+void tell_environment_override(const t1400::setting& s) {
+    const char* value = std::getenv(std::string(s.variable).c_str());
+    if (value != nullptr && *value != '\0')
+        std::printf("%s is set in the environment, which overrides the kept value while it is set\n",
+                    std::string(s.variable).c_str());
+}
+
+int unset(const std::vector<std::string>& words) {
+    const t1400::setting* s = keepable_setting(words[0]);
+    if (!s) return exit_status::command_line;
+    const std::string variable(s->variable);
+    const int status = with_kept_settings_changed(program, [&](t1400::kept_settings& kept, bool cold_boot_follows) {
+        if (kept.erase(variable) == 0)
+            std::printf("%s was not kept in the image\n", variable.c_str());
+        else
+            std::printf("%s is no longer kept in the image: the default comes back; %s\n", variable.c_str(),
+                        when_it_shows(*s, cold_boot_follows).c_str());
+    });
+    if (status == 0) tell_environment_override(*s);
+    return status;
+}
+
+int set(const std::vector<std::string>& words) {
+    if (words[1].empty()) return unset({words[0]});  // an empty value counts as unset, as in the environment
+    const t1400::setting* s = keepable_setting(words[0]);
+    if (!s) return exit_status::command_line;
+    const std::string variable(s->variable);
+    std::string value;
+    try {
+        value = t1400::value_to_keep(*s, words[1], std::filesystem::current_path().string());
+    } catch (const t1400::settings_error& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return exit_status::command_line;
+    }
+    bool too_long = false;
+    const int status = with_kept_settings_changed(program, [&](t1400::kept_settings& kept, bool cold_boot_follows) {
+        t1400::kept_settings changed = kept;
+        changed[variable] = value;
+        if (t1400::kept_settings_text(changed).size() >= t1400::kept_settings_capacity) {
+            too_long = true;
+            return;
+        }
+        const bool same = kept == changed;
+        kept = std::move(changed);
+        if (same)
+            std::printf("%s=%s was kept in the image already\n", variable.c_str(), value.c_str());
+        else
+            std::printf("%s=%s is kept in the image; %s\n", variable.c_str(), value.c_str(),
+                        when_it_shows(*s, cold_boot_follows).c_str());
+    });
+    if (too_long) {
+        std::fprintf(stderr,
+                     "t1400: %s=\"%s\" was not kept: the image keeps at most %zu bytes of settings; choose a shorter "
+                     "value\n",
+                     variable.c_str(), words[1].c_str(), t1400::kept_settings_capacity - 1);
+        return exit_status::command_line;
+    }
+    if (status == 0) tell_environment_override(*s);
+    return status;
+}
+
+// What `t1400 help set` lists: every setting, its variable and what it means.
+const std::string& set_details() {
+    static const std::string text = [] {
+        std::string lines =
+            "NAME is a variable's name or its short form (T1400_FILES or files). The value is checked as\n"
+            "the variable's would be and kept in the machine image; a variable set in the environment\n"
+            "overrides it for that run. 't1400 unset NAME' (or an empty VALUE) drops it. Those marked *\n"
+            "take effect at the next cold boot ('t1400 reset'), the others at the next run.\n";
+        for (const t1400::setting& s : t1400::all_settings()) {
+            if (s.effect == t1400::setting_effect::environment_only) continue;
+            lines += "  " + std::string(s.short_name) + " (" + std::string(s.variable) + ")" +
+                     (s.effect == t1400::setting_effect::cold_boot ? " *" : "") + "\n      " + std::string(s.meaning) +
+                     "\n";
+        }
+        lines += "T1400_IMAGE names the image, and so is never kept in it.\n";
+        return lines;
+    }();
+    return text;
+}
+
 int blocks(const std::vector<std::string>&) {
     return with_saved_machine(program, [](const t1400::machine& m) { return show(t1400::blocks_text(m.mem)); });
 }
@@ -231,9 +335,14 @@ const std::vector<t1400_command>& t1400_commands() {
          "power-on setting leaves it. Snapshots are kept.\n",
          0, 0, reset},
         {"info", "", "the machine's settings, where its image is, backlight and clock",
-         "Each setting with the environment variable that sets it, whether the image exists, the\n"
-         "backlight's port FAh and the clock's offset from the host's.\n",
+         "Each setting as VARIABLE=value, with where the value comes from (default, image: kept by\n"
+         "'t1400 set', environment) and whether it waits for a cold boot; whether the image exists;\n"
+         "the backlight's port FAh and the clock's offset from the host's.\n",
          0, 0, info},
+        {"set", "NAME VALUE", "keep a setting in the machine image (t1400 info shows them all)", set_details(), 2, 2,
+         set},
+        {"unset", "NAME", "drop a setting kept in the image: its default comes back",
+         "NAME as for set. A variable set in the environment still overrides the default.\n", 1, 1, unset},
         {"blocks", "", "the memory control blocks of DOS's arena and the upper 128K, and their owners",
          "One line per block: its MCB's segment, type, owner and size in paragraphs (hex), and the\n"
          "owner's name (its program's path, DOS, free). A damaged chain ends with a line saying where\n"

@@ -35,6 +35,8 @@ constexpr std::size_t at_clock_offset = 24;
 constexpr std::size_t at_standby_requests = 32;
 constexpr std::size_t at_backlight = 36;
 constexpr std::size_t at_interrupts = 37;
+constexpr std::size_t at_kept_settings = image_header_size;
+constexpr std::uint32_t oldest_version_read = 2;  // the same layout, without kept settings
 
 std::uint64_t get_le(std::span<const std::uint8_t> bytes, std::size_t at, int width) {
     std::uint64_t value = 0;
@@ -134,10 +136,10 @@ void check_start(std::span<const std::uint8_t> start, std::size_t size, const st
     if (!starts_like_an_image(start)) throw foreign_file(path);
     if (size < at_version + 4) throw truncated(path, size);
     const auto version = get_le(start, at_version, 4);
-    if (version != image_format_version) {
+    if (version < oldest_version_read || version > image_format_version) {
         throw rejected(image_problem::other_version, path,
-                       "has format version " + std::to_string(version) + ", and this t1400 reads version " +
-                           std::to_string(image_format_version));
+                       "has format version " + std::to_string(version) + ", and this t1400 reads versions " +
+                           std::to_string(oldest_version_read) + " to " + std::to_string(image_format_version));
     }
     if (size < image_file_size) throw truncated(path, size);
     if (size > image_file_size) throw damaged(path, "size");
@@ -148,6 +150,29 @@ void check_start(std::span<const std::uint8_t> start, std::size_t size, const st
 // stays in range with that bound for another century.
 constexpr std::int64_t largest_clock_offset = std::int64_t{150} * 366 * 86400;
 
+// The kept settings' lines, NAME=VALUE each, up to the first zero byte; the bytes after it are
+// zero. Nothing when the block is not what a save writes.
+std::optional<kept_settings> kept_settings_in(std::span<const std::uint8_t> header) {
+    const auto block = header.subspan(at_kept_settings);
+    const auto end = std::find(block.begin(), block.end(), std::uint8_t{0});
+    if (std::any_of(end, block.end(), [](std::uint8_t b) { return b != 0; })) return std::nullopt;
+    kept_settings kept;
+    std::string_view rest(reinterpret_cast<const char*>(block.data()), static_cast<std::size_t>(end - block.begin()));
+    while (!rest.empty()) {
+        const auto line_end = rest.find('\n');
+        if (line_end == std::string_view::npos) return std::nullopt;
+        const std::string_view line = rest.substr(0, line_end);
+        rest.remove_prefix(line_end + 1);
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos) return std::nullopt;
+        const std::string_view name = line.substr(0, equals);
+        const setting* s = setting_named(name);
+        if (!s || s->variable != name || s->effect == setting_effect::environment_only) return std::nullopt;
+        if (!kept.emplace(name, line.substr(equals + 1)).second) return std::nullopt;
+    }
+    return kept;
+}
+
 // Fields of a header whose checksum holds, yet that no save writes.
 void check_fields(std::span<const std::uint8_t> header, const std::string& path) {
     if (get_le(header, at_header_size, 4) != image_header_size) throw damaged(path, "header size");
@@ -157,6 +182,7 @@ void check_fields(std::span<const std::uint8_t> header, const std::string& path)
     if (clock_offset < -largest_clock_offset || clock_offset > largest_clock_offset)
         throw damaged(path, "clock offset of " + std::to_string(clock_offset) + " s");
     if (header[at_interrupts] > 1) throw damaged(path, "interrupt flag");
+    if (!kept_settings_in(header)) throw damaged(path, "kept settings");
 }
 
 // The bytes before the memory; the memory itself is written straight from the machine.
@@ -171,6 +197,9 @@ std::array<std::uint8_t, image_memory_offset> image_header(const machine& m) {
     put_le(header, at_standby_requests, 4, m.standby_requests_seen);
     header[at_backlight] = m.backlight_port;
     header[at_interrupts] = m.interrupts_enabled ? 1 : 0;
+    const std::string kept = kept_settings_text(m.kept);
+    if (kept.size() >= kept_settings_capacity) throw std::logic_error("kept settings larger than the image holds");
+    std::copy(kept.begin(), kept.end(), header.begin() + at_kept_settings);
     return header;
 }
 
@@ -214,6 +243,7 @@ void read_image(machine& m, int fd, std::size_t size, const std::string& path) {
     m.standby_requests_seen = static_cast<unsigned>(get_le(header, at_standby_requests, 4));
     m.backlight_port = header[at_backlight];
     m.interrupts_enabled = header[at_interrupts] != 0;
+    m.kept = *kept_settings_in(header);
 }
 
 // The BIOS tick count and its midnight flag, which a resume sets from the machine's clock.
@@ -246,6 +276,12 @@ bool file_holds(const machine& m, const std::string& path) {
 }
 
 }  // namespace
+
+std::string kept_settings_text(const kept_settings& kept) {
+    std::string text;
+    for (const auto& [name, value] : kept) text += name + "=" + value + "\n";
+    return text;
+}
 
 image_found load_image(machine& m, const std::string& path) {
     // Not blocking: a named pipe is refused, not waited on.
@@ -320,10 +356,15 @@ image_found image_session::load(machine& m) {
     return found;
 }
 
-void image_session::start_fresh() {
+void image_session::start_fresh(machine& m) {
     state_ = state::rejected;
     const auto start = read_start(path_, image_magic.size());
     if (start && !starts_like_an_image(*start)) throw foreign_file(path_);
+    try {
+        load_image(m, path_);
+    } catch (const image_error&) {
+        m.kept.clear();
+    }
     state_ = state::readable;
 }
 

@@ -1,11 +1,12 @@
 // The machine image: the whole machine between two runs, in one file.
 //
-// Layout (all numbers little-endian; version 1):
+// Layout (all numbers little-endian; version 3, which reads version 2's images too: those were
+// written with bytes 64-4095 zero, so they keep no settings):
 //
 //   offset   size     field
 //   0        8        magic "T1400IMG"
-//   8        4        format version: 1
-//   12       4        header size: 64 (the fields below; bytes 64-4095 are zero)
+//   8        4        format version: 3
+//   12       4        header size: 64 (the fixed fields below)
 //   16       4        offset of the memory: 4096
 //   20       4        length of the memory: 1048576
 //   24       8        clock offset in seconds (signed, at most 150 years either way):
@@ -14,6 +15,9 @@
 //   36       1        last byte written to port FAh (backlight)
 //   37       1        maskable interrupts enabled: 0 or 1
 //   38       26       zero
+//   64       4032     the settings `t1400 set` keeps: lines "NAME=VALUE\n" (NAME a T1400_*
+//                     variable, no control characters in VALUE), in the order of their names,
+//                     then zeros (at least one)
 //   4096     1048576  the 1 MiB address space, linear 00000h-FFFFFh (empty regions hold FFh)
 //   1052672  4        CRC-32 (as zlib and `crc32` compute it) of bytes 0-1052671
 //
@@ -27,6 +31,7 @@
 #include <string_view>
 
 #include "t1400/memory.h"
+#include "t1400/settings.h"
 
 namespace t1400 {
 
@@ -34,9 +39,11 @@ struct machine;
 
 constexpr std::string_view image_magic = "T1400IMG";
 // 2: DOS keeps its swappable data area and system file table in its data segment.
-constexpr std::uint32_t image_format_version = 2;
+// 3: the settings kept in the image, after the fixed fields.
+constexpr std::uint32_t image_format_version = 3;
 constexpr std::uint32_t image_header_size = 64;
 constexpr std::uint32_t image_memory_offset = 4096;
+constexpr std::size_t kept_settings_capacity = image_memory_offset - image_header_size;  // zero included
 constexpr std::uint32_t image_checksum_offset = image_memory_offset + memory_size;
 constexpr std::uint32_t image_file_size = image_checksum_offset + 4;
 
@@ -61,6 +68,9 @@ private:
 };
 
 enum class image_found { loaded, absent };
+
+// The kept settings as the image holds them; what fits is shorter than kept_settings_capacity.
+std::string kept_settings_text(const kept_settings& kept);
 
 // Reads the image straight into the machine's memory and outside-memory state. A file that
 // exists but is rejected throws image_error and is left as it is; the machine's memory is then
@@ -105,8 +115,9 @@ public:
     image_found load(machine& m);
 
     // For a reset: the caller cold-boots and the next save replaces the file, unless the file
-    // is not a machine image at all (that throws image_error, and the file stays).
-    void start_fresh();
+    // is not a machine image at all (that throws image_error, and the file stays). The settings
+    // kept in a readable image stay kept in `m`; a damaged image's are lost with it.
+    void start_fresh(machine& m);
 
     // Throws std::logic_error unless load() succeeded or start_fresh() was called. Leaves the
     // file alone when it already holds this machine: a run that changed nothing but the BIOS

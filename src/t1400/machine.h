@@ -78,6 +78,7 @@ struct machine {
     std::int64_t clock_offset_seconds = 0;  // machine clock = host clock + offset
     std::shared_ptr<time_source> clock_source = host_time_source();
     unsigned standby_requests_seen = 0;
+    kept_settings kept;      // what `t1400 set` keeps in the image; a cold boot leaves them
     interrupt_requests irq;  // the timer's and the keyboard's, not yet taken
 
     std::vector<refused_call> refused_calls;

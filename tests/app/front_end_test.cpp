@@ -385,4 +385,42 @@ TEST_F(front_end, the_trace_of_a_load_has_one_line_per_event) {
     EXPECT_NE(error_output().find(" exit PSP="), std::string::npos) << error_output();
 }
 
+// Settings kept by t1400 set: refused names and values, info with each value's origin, the
+// environment over the image, and the values that wait for a cold boot taking effect at one (the
+// upper 128K's first bytes, and the second block of the system file table: FILES= less five).
+TEST_F(front_end, settings_kept_in_the_image_take_effect_and_show_in_info) {
+    const char* steps[] = {
+        "set files 20",
+        "set files 20",
+        "set upper_ram zeros",
+        "set FILES 7",
+        "set nothing 1",
+        "set image other.img",
+        "set standby",
+        "set T1400_STANDBY never",
+        "info",
+        "peek DC00:0000 8",
+        "peek 0300:0004 2",
+        "reset",
+        "peek DC00:0000 8",
+        "peek 0300:0004 2",
+        "unset files",
+        "unset files",
+        "set standby ''",
+        "reset",
+        "peek 0300:0004 2",
+    };
+    std::string report;
+    const auto step = [&](const std::string& words, const std::string& environment = "") {
+        const command_result result = run(environment + t1400_binary + " " + words);
+        report += "$ " + environment + "t1400 " + words + "\n" + result.out + error_output() + "exit " +
+                  std::to_string(result.exit_code) + "\n";
+    };
+    for (const char* words : steps) step(words);
+    step("info", "T1400_FILES=30 T1400_UPPER_RAM=ff ");
+    step("set files 9", "T1400_FILES=30 ");
+    for (std::size_t at; (at = report.find(folder_)) != std::string::npos;) report.replace(at, folder_.size(), "TMP");
+    test_support::expect_golden(report, "app/golden/settings_kept.txt");
+}
+
 }  // namespace

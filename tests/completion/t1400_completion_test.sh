@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The bash completion offers every command that t1400's own help lists, and the snapshot names
-# of the image T1400_IMAGE names. Arguments: the completion file, the t1400 binary.
+# The bash completion offers every command that t1400's own help lists, every setting that
+# 't1400 help set' lists, and the snapshot names of the image T1400_IMAGE names. Arguments: the completion file, the t1400 binary.
 set -euo pipefail
 source "$1"
 folder=$(mktemp -d)
@@ -12,6 +12,17 @@ COMP_CWORD=1
 _t1400
 offered=$(printf '%s\n' "${COMPREPLY[@]}" | grep -v '^--' | sort | tr '\n' ' ')
 [[ $listed == "$offered" ]] || { echo "help lists: $listed; completion offers: $offered"; exit 1; }
+
+listed=$("$2" help set | awk '/^  [a-z]/ {print $1}' | sort | tr '\n' ' ')
+COMP_WORDS=(t1400 set "")
+COMP_CWORD=2
+_t1400
+offered=$(printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ')
+[[ $listed == "$offered" ]] || { echo "help set lists: $listed; completion offers: $offered"; exit 1; }
+COMP_WORDS=(t1400 set UPPER_RAM z)
+COMP_CWORD=3
+_t1400
+[[ "${COMPREPLY[*]}" == "zeros" ]] || { echo "upper RAM values offered: ${COMPREPLY[*]}"; exit 1; }
 
 export T1400_IMAGE="$folder/m.img"
 mkdir "$folder/m.snapshots"

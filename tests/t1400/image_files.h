@@ -25,6 +25,7 @@ inline void give_distinct_state(t1400::machine& m) {
     m.interrupts_enabled = false;
     m.clock_offset_seconds = -1'234'567'890;
     m.standby_requests_seen = 3;
+    m.kept = {{"T1400_FILES", "20"}, {"T1400_DRIVE_C", "/home/user/dos"}};
 }
 
 inline void expect_same_state(const t1400::machine& expected, const t1400::machine& actual) {
@@ -33,6 +34,7 @@ inline void expect_same_state(const t1400::machine& expected, const t1400::machi
     EXPECT_EQ(expected.interrupts_enabled, actual.interrupts_enabled);
     EXPECT_EQ(expected.clock_offset_seconds, actual.clock_offset_seconds);
     EXPECT_EQ(expected.standby_requests_seen, actual.standby_requests_seen);
+    EXPECT_EQ(expected.kept, actual.kept);
 }
 
 inline std::set<std::string> names_in(const std::filesystem::path& folder) {

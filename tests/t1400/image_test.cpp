@@ -79,11 +79,12 @@ TEST(machine_image, HeaderAndChecksumBytes) {
     m.interrupts_enabled = false;
     m.clock_offset_seconds = -2;
     m.standby_requests_seen = 3;
+    m.kept = {{"T1400_UPPER_RAM", "zeros"}, {"T1400_FILES", "9"}};
     t1400::save_image(m, folder / "machine.img");
 
     const std::string bytes = test_support::read_file(folder / "machine.img");
     ASSERT_EQ(bytes.size(), 1052676u);
-    test_support::expect_golden(hex_lines(bytes, 0, 64) + hex_lines(bytes, 4096, 16) + hex_lines(bytes, 1052656, 20),
+    test_support::expect_golden(hex_lines(bytes, 0, 112) + hex_lines(bytes, 4096, 16) + hex_lines(bytes, 1052656, 20),
                                 "t1400/golden/image_bytes.txt");
 }
 
@@ -111,6 +112,12 @@ void put_clock_offset(std::string& b, std::uint64_t offset) {
     for (int i = 0; i < 8; ++i) b[24 + i] = static_cast<char>(offset >> (8 * i));
 }
 
+// The kept settings' block, its old lines replaced.
+void put_kept(std::string& b, const std::string& text) {
+    std::fill(b.begin() + 64, b.begin() + 4096, '\0');
+    std::copy(text.begin(), text.end(), b.begin() + 64);
+}
+
 struct rejection_case {
     const char* name;
     std::function<void(std::string&)> change;
@@ -131,7 +138,23 @@ TEST(machine_image, ARejectedFileIsKeptByteForByteAndTheMachineUnchanged) {
         {"another magic", [](std::string& b) { b[7] = 'X'; }, image_problem::foreign},
         {"a short text", [](std::string& b) { b = "notes\n"; }, image_problem::foreign},
         {"format version 1", [](std::string& b) { b[8] = 1; }, image_problem::other_version},
-        {"format version 258", [](std::string& b) { b[9] = 1; }, image_problem::other_version},
+        {"format version 4", [](std::string& b) { b[8] = 4; }, image_problem::other_version},
+        {"format version 258",
+         [](std::string& b) {
+             b[8] = 2;
+             b[9] = 1;
+         },
+         image_problem::other_version},
+        {"a kept setting of no known name", sealed([](std::string& b) { put_kept(b, "T1400_NOTHING=1\n"); }),
+         image_problem::damaged},
+        {"the image path kept", sealed([](std::string& b) { put_kept(b, "T1400_IMAGE=/m.img\n"); }),
+         image_problem::damaged},
+        {"a short name kept", sealed([](std::string& b) { put_kept(b, "files=9\n"); }), image_problem::damaged},
+        {"a kept setting twice", sealed([](std::string& b) { put_kept(b, "T1400_FILES=9\nT1400_FILES=9\n"); }),
+         image_problem::damaged},
+        {"a kept line without its end", sealed([](std::string& b) { put_kept(b, "T1400_FILES=9"); }),
+         image_problem::damaged},
+        {"a byte after the kept settings' end", sealed([](std::string& b) { b[4095] = 'x'; }), image_problem::damaged},
         {"header size 65", sealed([](std::string& b) { b[12] = 65; }), image_problem::damaged},
         {"memory at 4097", sealed([](std::string& b) { b[16] = 1; }), image_problem::damaged},
         {"memory length 0", sealed([](std::string& b) { b[22] = 0; }), image_problem::damaged},
@@ -172,6 +195,24 @@ TEST(machine_image, ARejectedFileIsKeptByteForByteAndTheMachineUnchanged) {
         expect_same_state(untouched, target);
     }
     test_support::expect_golden(messages, "t1400/golden/image_rejections.txt");
+}
+
+// Version 2 wrote the same layout with no settings kept: its images resume, the next save
+// writes version 3.
+TEST(machine_image, AVersion2ImageLoadsWithNothingKept) {
+    test_support::temp_folder folder;
+    t1400::machine old;
+    give_distinct_state(old);
+    old.kept.clear();
+    t1400::save_image(old, folder / "machine.img");
+    std::string bytes = test_support::read_file(folder / "machine.img");
+    sealed([](std::string& b) { b[8] = 2; })(bytes);
+    write_bytes(folder / "machine.img", bytes);
+
+    t1400::machine loaded;
+    loaded.kept = {{"T1400_FILES", "30"}};
+    EXPECT_EQ(t1400::load_image(loaded, folder / "machine.img"), image_found::loaded);
+    expect_same_state(old, loaded);
 }
 
 TEST(image_session, SavesOverNothingInPrivateFoldersThenOverWhatItLoaded) {
@@ -282,7 +323,7 @@ TEST(image_session, AFreshStartReplacesADamagedImage) {
     give_distinct_state(m);
     t1400::image_session session(path);
     EXPECT_THROW(session.load(m), image_error);
-    session.start_fresh();
+    session.start_fresh(m);
     session.save(m);
 
     t1400::machine loaded;
@@ -290,14 +331,27 @@ TEST(image_session, AFreshStartReplacesADamagedImage) {
     expect_same_state(m, loaded);
 }
 
+TEST(image_session, AFreshStartKeepsTheSettingsOfAReadableImage) {
+    test_support::temp_folder folder;
+    const std::string path = folder / "machine.img";
+    t1400::machine before;
+    give_distinct_state(before);
+    t1400::save_image(before, path);
+
+    t1400::machine m;
+    t1400::image_session session(path);
+    session.start_fresh(m);
+    EXPECT_EQ(m.kept, before.kept);
+}
+
 TEST(image_session, AFreshStartLeavesAForeignFileAlone) {
     test_support::temp_folder folder;
     const std::string path = folder / "machine.img";
     write_bytes(path, "my notes, not a machine");
-    const t1400::machine m;
+    t1400::machine m;
     t1400::image_session session(path);
     try {
-        session.start_fresh();
+        session.start_fresh(m);
         ADD_FAILURE() << "accepted a foreign file";
     } catch (const image_error& error) {
         EXPECT_EQ(error.problem(), image_problem::foreign);

@@ -13,9 +13,11 @@ namespace {
 struct settings_case {
     const char* name;
     t1400::environment_variables environment;  // HOME is added unless the case sets it
+    t1400::kept_settings kept = {};            // as the image keeps them
 };
 
-// Each case's variables, then what `t1400 info` shows or the one-line error, all in one golden file.
+// Each case's variables and kept values, then what `t1400 info` shows or the one-line error, all
+// in one golden file.
 TEST(machine_settings, ReadFromTheEnvironment) {
     const settings_case cases[] = {
         {"nothing set", {}},
@@ -63,6 +65,18 @@ TEST(machine_settings, ReadFromTheEnvironment) {
         {"files largest", {{"T1400_FILES", "255"}}},
         {"files below DOS's least", {{"T1400_FILES", "7"}}},
         {"files above DOS's most", {{"T1400_FILES", "256"}}},
+        {"upper RAM zeros", {{"T1400_UPPER_RAM", "zeros"}}},
+        {"upper RAM ff", {{"T1400_UPPER_RAM", "ff"}}},
+        {"upper RAM FF is a file's name", {{"T1400_UPPER_RAM", "FF"}}},
+        {"AUX and PRN files", {{"T1400_AUX", "aux.txt"}, {"T1400_PRN", "drive/printed.txt"}}},
+        {"PRN in a missing folder", {{"T1400_PRN", "nowhere/printed.txt"}}},
+        {"PRN is a folder", {{"T1400_PRN", "drive"}}},
+        {"kept values", {}, {{"T1400_FILES", "20"}, {"T1400_UPPER_RAM", "zeros"}, {"T1400_DRIVE_C", "TMP/work/drive"}}},
+        {"the environment over kept values",
+         {{"T1400_FILES", "30"}, {"T1400_STANDBY", ""}},
+         {{"T1400_FILES", "20"}, {"T1400_STANDBY", "never"}}},
+        {"a kept folder that is gone", {}, {{"T1400_DRIVE_C", "TMP/gone"}}},
+        {"a kept value the environment overrides is not read", {{"T1400_FILES", "9"}}, {{"T1400_FILES", "7"}}},
     };
     test_support::temp_folder folder;
     const std::string tmp = folder.path().string();
@@ -81,13 +95,60 @@ TEST(machine_settings, ReadFromTheEnvironment) {
         environment.emplace("HOME", folder / "home");
         report += std::string("== ") + c.name + "\n";
         for (const auto& [name, value] : c.environment) report += name + "=\"" + value + "\"\n";
+        t1400::kept_settings kept;
+        for (const auto& [name, value] : c.kept) {
+            report += "kept " + name + "=" + value + "\n";
+            kept[name] = value.starts_with("TMP") ? tmp + value.substr(3) : value;
+        }
         try {
-            report += shown(t1400::describe_settings(t1400::read_settings(environment, folder / "work")));
+            report += shown(t1400::describe_settings(t1400::read_settings(environment, kept, folder / "work")));
         } catch (const t1400::settings_error& error) {
             report += shown(error.what()) + "\n";
         }
     }
     test_support::expect_golden(report, "t1400/golden/settings_cases.txt");
+}
+
+// What `t1400 set` keeps for a value: the variable's own form, paths made absolute; or the line
+// that refuses it. Names are found in either form and any case.
+TEST(machine_settings, ValuesToKeep) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"files", "20"},
+        {"T1400_FILES", "020"},
+        {"Files", "300"},
+        {"standby", "sleep=2"},
+        {"standby", "never"},
+        {"upper_ram", "zeros"},
+        {"upper_ram", "./upper.bin"},
+        {"upper_ram", "missing.bin"},
+        {"drive_c", "."},
+        {"drive_c", "drive/"},
+        {"trace", "1"},
+        {"trace", "trace.txt"},
+        {"cpu_seconds", "2.50"},
+        {"prn", "printed\nfile"},
+        {"aux", "../work/aux.txt"},
+    };
+    test_support::temp_folder folder;
+    const std::string tmp = folder.path().string();
+    std::filesystem::create_directories(folder / "work/drive");
+    std::ofstream(folder / "work/upper.bin") << "upper";
+    std::string report;
+    for (const auto& [name, value] : cases) {
+        const t1400::setting* s = t1400::setting_named(name);
+        ASSERT_NE(s, nullptr) << name;
+        std::string line = std::string(name) + " \"" + value + "\": ";
+        try {
+            line += std::string(s->variable) + "=" + t1400::value_to_keep(*s, value, folder / "work");
+        } catch (const t1400::settings_error& error) {
+            line += error.what();
+        }
+        for (std::size_t at; (at = line.find(tmp)) != std::string::npos;) line.replace(at, tmp.size(), "TMP");
+        report += line + "\n";
+    }
+    EXPECT_EQ(t1400::setting_named("T1400_NOTHING"), nullptr);
+    EXPECT_EQ(t1400::setting_named("file"), nullptr);
+    test_support::expect_golden(report, "t1400/golden/settings_kept_values.txt");
 }
 
 }  // namespace

@@ -31,12 +31,15 @@ void set_vector(memory& mem, unsigned vector, segment_t segment, offset_t offset
 void power_on_memory(machine& m) {
     m.mem.power_on();
     for (linear_t a = 0; a < to_linear(conventional_ram_end, 0); ++a) m.mem.write8(a, 0);
-    if (!m.settings.upper_ram_file.empty()) {
+    const linear_t upper = to_linear(upper_ram_segment, 0);
+    if (m.settings.upper_ram == upper_ram_content::zeros)
+        for (linear_t a = upper; a < upper + upper_ram_size; ++a) m.mem.write8(a, 0);
+    if (m.settings.upper_ram == upper_ram_content::file) {
         std::ifstream in(m.settings.upper_ram_file, std::ios::binary);
         std::vector<char> bytes(upper_ram_size);
         in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         for (std::streamsize i = 0; i < in.gcount(); ++i)
-            m.mem.write8(to_linear(upper_ram_segment, 0) + static_cast<linear_t>(i),
+            m.mem.write8(upper + static_cast<linear_t>(i),
                          static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(i)]));
     }
 }
