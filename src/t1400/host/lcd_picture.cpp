@@ -1,10 +1,5 @@
 #include "t1400/host/lcd_picture.h"
 
-#include <png.h>
-
-#include <array>
-#include <stdexcept>
-
 #include "t1400/bios/display.h"
 #include "t1400/host/terminal.h"
 #include "t1400/machine.h"
@@ -15,13 +10,9 @@ namespace {
 
 constexpr std::uint8_t backlight_bit = 0x08;  // of port FAh
 
-struct tone {
-    std::uint8_t red, green, blue;
-};
-
 // The panel's pale ground and its dark blue-grey ink, each dimmer without the backlight.
 struct panel_tones {
-    tone ground, ink;
+    colour ground, ink;
 };
 constexpr panel_tones backlit = {{0xB4, 0xC2, 0xB0}, {0x23, 0x2C, 0x4A}};
 constexpr panel_tones unlit = {{0x5C, 0x66, 0x5E}, {0x14, 0x18, 0x26}};
@@ -48,19 +39,11 @@ cell_look look_of(std::uint8_t attribute) {
     return cell_look::blank;
 }
 
-void put(lcd_picture& picture, unsigned x, unsigned y, tone t) {
-    const std::size_t at = (std::size_t{y} * picture.width + x) * 3;
-    picture.rgb[at] = t.red;
-    picture.rgb[at + 1] = t.green;
-    picture.rgb[at + 2] = t.blue;
-}
-
 }  // namespace
 
-lcd_picture draw_lcd(const machine& m, const console_font& font) {
+raster draw_lcd(const machine& m, const console_font& font) {
     const panel_tones tones = m.backlight_port & backlight_bit ? backlit : unlit;
-    lcd_picture picture;
-    picture.rgb.resize(std::size_t{picture.width} * picture.height * 3);
+    raster picture(lcd_width, lcd_height, tones.ground);
     const unsigned columns = video_columns(m) <= 40 ? 40 : 80;
     const unsigned widen = lcd_width / (columns * 8);
     const bool text = is_text_mode(video_mode(m));
@@ -74,23 +57,12 @@ lcd_picture draw_lcd(const machine& m, const console_font& font) {
                 for (unsigned x = 0; x < 8 * widen; ++x) {
                     const bool set = (bits & (0x80 >> (x / widen))) != 0;
                     const bool inked = look == cell_look::ground_on_ink ? !set : set;
-                    put(picture, (column * 8) * widen + x, row * glyph_rows + y, inked ? tones.ink : tones.ground);
+                    picture.put((column * 8) * widen + x, row * glyph_rows + y, inked ? tones.ink : tones.ground);
                 }
             }
         }
     }
     return picture;
-}
-
-void write_png(const lcd_picture& picture, const std::string& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = picture.width;
-    image.height = picture.height;
-    image.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, picture.rgb.data(), 0, nullptr))
-        throw std::runtime_error("t1400: cannot write the picture " + path + " (" + image.message +
-                                 "); check that its folder exists and can be written");
 }
 
 }  // namespace t1400

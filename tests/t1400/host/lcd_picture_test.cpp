@@ -2,12 +2,12 @@
 #include "t1400/host/lcd_picture.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/png_file.h"
 #include "t1400/bios/display.h"
 #include "t1400/bios/video.h"
 #include "t1400/machine.h"
@@ -17,35 +17,16 @@ namespace {
 
 using namespace t1400;
 
-struct decoded {
-    unsigned width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;
-    unsigned brightness(unsigned x, unsigned y) const {
-        const std::size_t at = (std::size_t{y} * width + x) * 3;
-        return rgb[at] + rgb[at + 1] + rgb[at + 2];
-    }
-};
-
-decoded read_png(const std::string& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    EXPECT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << image.message;
-    image.format = PNG_FORMAT_RGB;
-    decoded picture{image.width, image.height, std::vector<std::uint8_t>(PNG_IMAGE_SIZE(image))};
-    EXPECT_TRUE(png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) << image.message;
-    return picture;
-}
-
 class lcd_picture_file : public ::testing::Test {
 protected:
     lcd_picture_file() {
         video_power_on(m);
         write_cell(m, 0, {0, 0}, {0xC9, 0x07});  // ╔
     }
-    decoded picture() {
+    test_support::decoded_png picture() {
         const std::string path = (folder.path() / "screen.png").string();
         write_png(draw_lcd(m, font), path);
-        return read_png(path);
+        return test_support::read_png(path);
     }
     machine m;
     console_font font = read_console_font(default_console_font);
@@ -53,7 +34,7 @@ protected:
 };
 
 TEST_F(lcd_picture_file, is_640_by_200_with_the_box_corner_in_8x8_pixels) {
-    const decoded shown = picture();
+    const test_support::decoded_png shown = picture();
     ASSERT_EQ(shown.width, 640u);
     ASSERT_EQ(shown.height, 200u);
     const unsigned ground = shown.brightness(639, 199);
@@ -71,9 +52,9 @@ TEST_F(lcd_picture_file, is_640_by_200_with_the_box_corner_in_8x8_pixels) {
 }
 
 TEST_F(lcd_picture_file, is_darker_with_the_backlight_off) {
-    const decoded lit = picture();
+    const test_support::decoded_png lit = picture();
     m.backlight_port = 0x06;
-    const decoded unlit = picture();
+    const test_support::decoded_png unlit = picture();
     EXPECT_LT(unlit.brightness(639, 199), lit.brightness(639, 199));
 }
 
