@@ -167,12 +167,13 @@ int blocks(const std::vector<std::string>&) {
     return with_saved_machine(program, [](const t1400::machine& m) { return show(t1400::blocks_text(m.mem)); });
 }
 
-// The font first: without it the machine is not read.
-int screen_picture_file(const std::string& path) {
+// A PNG picture of the saved machine, its labels or text in the console font. The font first:
+// without it the machine is not read.
+int png_file(const std::string& path, t1400::raster (*draw)(const t1400::machine&, const t1400::console_font&)) {
     try {
         const t1400::console_font font = t1400::read_console_font(t1400::default_console_font);
         return with_saved_machine(program, [&](const t1400::machine& m) {
-            t1400::write_png(t1400::draw_lcd(m, font), path);
+            t1400::write_png(draw(m, font), path);
             return 0;
         });
     } catch (const std::runtime_error& error) {
@@ -182,7 +183,7 @@ int screen_picture_file(const std::string& path) {
 }
 
 int screen(const std::vector<std::string>& words) {
-    if (words.size() == 2 && words[0] == "--png") return screen_picture_file(words[1]);
+    if (words.size() == 2 && words[0] == "--png") return png_file(words[1], t1400::draw_lcd);
     if (!words.empty()) return wrong_words("screen takes nothing, or --png FILE");
     return with_saved_machine(
         program, [](const t1400::machine& m) { return show(t1400::screen_picture(m, ::isatty(STDOUT_FILENO) == 1)); });
@@ -261,14 +262,20 @@ int vectors(const std::vector<std::string>& words) {
 }
 
 int memory_picture(const std::vector<std::string>& words) {
-    if (words[0] != "--svg") return wrong_words("\"" + words[0] + "\" is no picture format; write --svg FILE");
+    if (words[0] == "--png")
+        return png_file(words[1], [](const t1400::machine& m, const t1400::console_font& font) {
+            return t1400::draw_memory(m.mem, font);
+        });
+    if (words[0] != "--svg")
+        return wrong_words("\"" + words[0] + "\" is no picture format; write --svg FILE or --png FILE");
     const std::string& file = words[1];
     return with_saved_machine(program, [&](const t1400::machine& m) {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out << t1400::memory_svg(m.mem);
         out.close();
         if (out) return 0;
-        std::fprintf(stderr, "t1400: cannot write the picture to %s: %s; choose a file in a folder you may write\n",
+        std::fprintf(stderr,
+                     "t1400: cannot write the picture %s (%s); check that its folder exists and can be written\n",
                      file.c_str(), std::strerror(errno));
         return exit_status::host_error;
     });
@@ -367,10 +374,12 @@ const std::vector<t1400_command>& t1400_commands() {
          "BIOS ROM or where no memory is are refused, since they would change nothing.\n"
          "Example: t1400 poke B800:0000 41 1E\n",
          2, any_number, poke},
-        {"memory", "--svg FILE", "a picture of the 1 MiB address space, to scale, as SVG",
+        {"memory", "--svg|--png FILE", "a picture of the 1 MiB address space, to scale, as SVG or PNG",
          "Every block of DOS's arena and of the upper 128K is drawn coloured by its owner and labelled\n"
          "with the owner's name and the block's size; the vector table, DOS, video memory, the ROM\n"
-         "and the bridge at 9FFEh, when in place, too. Example: t1400 memory --svg map.svg\n",
+         "and the bridge at 9FFEh, when in place, too. Both pictures are 900 pixels wide and 2 pixels\n"
+         "a kilobyte tall; the PNG's labels are in the console font of Debian's console-data package.\n"
+         "Example: t1400 memory --png map.png\n",
          2, 2, memory_picture},
         {"save", "NAME", "keep a named snapshot of the whole machine beside its image",
          "NAME: up to 64 letters, digits, '.', '_' or '-', starting with a letter or digit. A\n"

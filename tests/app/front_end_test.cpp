@@ -12,6 +12,7 @@
 
 #include "fixtures/fixture_programs.h"
 #include "support/golden.h"
+#include "support/png_file.h"
 #include "t1400/image.h"
 
 namespace {
@@ -312,10 +313,31 @@ TEST_F(front_end, views_read_the_saved_image_while_a_run_holds_the_machine) {
     EXPECT_EQ(info.exit_code, 0);
     EXPECT_NE(info.out.find("backlight: off"), std::string::npos);
     EXPECT_EQ(error_output(), "t1400: another run holds this machine; showing its last saved image\n");
-    for (const char* view : {" blocks", " vectors 21", " peek 0:0", " screen", " snapshots"}) {
+    for (const char* view : {" blocks", " vectors 21", " peek 0:0", " screen", " snapshots", " memory --png m.png"}) {
         EXPECT_EQ(run(t1400_binary + view).exit_code, 0) << view;
         EXPECT_EQ(error_output(), "t1400: another run holds this machine; showing its last saved image\n") << view;
     }
+}
+
+TEST_F(front_end, the_memory_picture_is_written_as_svg_or_png) {
+    ASSERT_EQ(run(lapmgr + " LOAD_AND_INIT 'A:\\SAMPLES\\CLOCK.COM'").exit_code, 0);
+    ASSERT_EQ(run(t1400_binary + " memory --svg m.svg").exit_code, 0);
+    EXPECT_NE(test_support::read_file(folder_ + "/m.svg").find(">DC00 A:\\SAMPLES\\CLOCK.COM, 80 bytes</text>"),
+              std::string::npos);
+    ASSERT_EQ(run(t1400_binary + " memory --png m.png").exit_code, 0);
+    const test_support::decoded_png picture = test_support::read_png(folder_ + "/m.png");
+    EXPECT_EQ(picture.width, 900u);
+    EXPECT_EQ(picture.height, 2212u);
+    for (const char* format : {"svg", "png"}) {
+        EXPECT_EQ(run(t1400_binary + " memory --" + format + " no/m." + format).exit_code, 1);
+        EXPECT_EQ(error_output(), "t1400: cannot write the picture no/m." + std::string(format) +
+                                      " (No such file or directory); check that its folder exists and can be "
+                                      "written\n");
+    }
+    EXPECT_EQ(run(t1400_binary + " memory --gif m.gif").exit_code, 2);
+    EXPECT_EQ(error_output(),
+              "t1400: \"--gif\" is no picture format; write --svg FILE or --png FILE; 't1400 help' lists the commands "
+              "and their words\n");
 }
 
 // A save the host refuses says why, exits 1, and leaves the image of the run before.
