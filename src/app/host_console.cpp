@@ -62,6 +62,8 @@ host_console::host_console(t1400::machine& m, screen_view view) : m_(m) {
         enter_keys_mode(true);
         write_all(STDOUT_FILENO, terminal_.enter_screen);
         full_screen_ = true;
+        // The alternate screen would take the machine's lines on a terminal away with it.
+        if (::isatty(STDERR_FILENO) == 1) m.host.write_stderr = [this](std::string_view bytes) { hold_error(bytes); };
         t1400::show_full_screen(m, true);
         t1400::terminal_frame(m);
     }
@@ -76,12 +78,18 @@ host_console::~host_console() {
     if (full_screen_) {
         t1400::show_full_screen(m_, false);
         write_all(STDOUT_FILENO, "\x1b[0m" + terminal_.show_cursor + terminal_.leave_screen);
+        write_all(STDERR_FILENO, held_errors_);
     }
     if (raw_) {
         write_all(STDOUT_FILENO, terminal_.keypad_off);
         ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
     }
     ::sigaction(SIGINT, &saved_interrupt_, nullptr);
+}
+
+void host_console::hold_error(std::string_view bytes) {
+    constexpr std::size_t most_held = 64 * 1024;
+    if (held_errors_.size() < most_held) held_errors_.append(bytes.substr(0, most_held - held_errors_.size()));
 }
 
 // Key by key, without echo, CR as typed. Ctrl-Z never suspends the run: it is the key ^Z.

@@ -5,6 +5,9 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <string>
+#include <string_view>
+
 #include "t1400/host/terminal_capabilities.h"
 
 namespace t1400 {
@@ -33,11 +36,13 @@ public:
 private:
     int read_byte(int timeout_ms);
     void enter_keys_mode(bool ctrl_c_is_a_key);
+    void hold_error(std::string_view bytes);
 
     t1400::machine& m_;
     t1400::terminal_capabilities terminal_;
     bool raw_ = false;
     bool full_screen_ = false;
+    std::string held_errors_;  // the machine's lines for stderr, shown once the full screen is left
     termios saved_{};
     struct ::sigaction saved_interrupt_ {};
 };

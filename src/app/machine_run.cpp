@@ -16,6 +16,7 @@
 #include "t1400/dos/errors.h"
 #include "t1400/image.h"
 #include "t1400/machine.h"
+#include "t1400/programs/native_process.h"
 #include "t1400/session.h"
 
 namespace app {
@@ -90,8 +91,14 @@ int run_machine(const char* program, bool fresh, const kept_settings_change& cha
         host_console console(*m, view);
         const trace_file trace = open_trace(*m);
         equip_machine(*m);
-        if (cold) t1400::run_start_up_batch(*m);
-        const int result = work(*m);
+        int result = exit_status::never_ran;
+        try {
+            if (cold) t1400::run_start_up_batch(*m);
+            result = work(*m);
+        } catch (const t1400::shell_cut_off& cut_off) {
+            // The machine is as the resident handler left it: kept, as every other run's is.
+            m->host.write_stderr(std::string(program) + ": " + cut_off.what() + "\n");
+        }
         image.save(*m);
         return result;
     } catch (const std::exception& error) {

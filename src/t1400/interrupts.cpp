@@ -143,12 +143,13 @@ void serve_entry_point(machine& m, std::uint8_t vector, cpu_regs& regs) {
     serve_bios_misc(m, vector, regs);
 }
 
-void raise_interrupt(machine& m, std::uint8_t vector, cpu_regs& regs) {
+bool raise_interrupt(machine& m, std::uint8_t vector, cpu_regs& regs) {
     if (is_entry_point(vector, read_vector_segment(m, vector), read_vector_offset(m, vector))) {
         serve_entry_point(m, vector, regs);
-        return;
+        return true;
     }
-    cpu_call_interrupt(m, vector, regs);
+    const run_outcome::reason why = cpu_call_interrupt(m, vector, regs).why;
+    return why == run_outcome::reason::returned || why == run_outcome::reason::ended;
 }
 
 void port_write(machine& m, std::uint16_t port, std::uint8_t value) {

@@ -98,7 +98,8 @@ struct machine {
 
 // Software interrupt n as an INT n instruction would raise it: through the vector table, so a
 // resident program's hook runs first; DOS and BIOS entry points are served by the host.
-void raise_interrupt(machine& m, std::uint8_t vector, cpu_regs& regs);
+// False when a resident handler was stopped before it came back.
+bool raise_interrupt(machine& m, std::uint8_t vector, cpu_regs& regs);
 
 // The host service behind vector n's entry point (BIOS or DOS stub).
 void serve_entry_point(machine& m, std::uint8_t vector, cpu_regs& regs);

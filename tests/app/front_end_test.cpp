@@ -110,6 +110,30 @@ TEST_F(front_end, a_hook_that_swallows_lapmgrs_exit_is_named) {
               "DC06:0102 that did not pass the call on; 't1400 reset' starts afresh\n");
 }
 
+// A resident INT 21h handler that sends the prompt's calls back unanswered, or stops in them:
+// the prompt ends with one line, and the machine is kept as the handler left it.
+TEST_F(front_end, a_prompt_whose_calls_no_longer_reach_dos_ends_with_a_line) {
+    const std::string prompt = " | T1400_CPU_BUDGET=3000000 " + t1400_binary + " prompt";
+    const std::string cut_off =
+        "t1400: the DOS prompt cannot go on: a resident handler at 0E73:0102 keeps its INT 21h calls from DOS; "
+        "'t1400 reset' starts afresh\n";
+    const struct {
+        std::string program, stopped;
+    } cases[] = {
+        {"IRET21.COM", ""},
+        {"JUNK21.COM", "t1400: the resident handler of INT 21h stopped: invalid opcode (0F FF) at 0E73:0102\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        write_fixture(c.program);
+        ASSERT_EQ(run(t1400_binary + " reset").exit_code, 0);
+        EXPECT_EQ(run("printf 'C:" + c.program + "\\r\\nVER\\r\\nEXIT\\r\\n'" + prompt).exit_code, 125);
+        EXPECT_EQ(error_output(), c.stopped + cut_off);
+        EXPECT_EQ(run("printf 'EXIT\\r\\n'" + prompt).exit_code, 125);
+        EXPECT_EQ(error_output(), c.stopped + cut_off);
+    }
+}
+
 // What a handler of garbage does, and where it runs out, depends on when the timer's ticks
 // come; that the machine's run stays bounded, and says why LAPMGR could not run, does not.
 TEST_F(front_end, a_wiped_vector_table_ends_each_command_within_its_budget_and_says_why_lapmgr_cannot_run) {

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "fixtures/fixture_programs.h"
 #include "support/golden.h"
 #include "support/pseudo_terminal.h"
 #include "t1400/temp_folder.h"
@@ -73,6 +75,28 @@ TEST_F(terminal_views, lapmgr_map_in_the_stream_view_does_not_clear_the_terminal
                              environment);
     EXPECT_EQ(terminal.wait_for_exit(), 0);
     test_support::expect_golden(terminal.grid(), "app/golden/map_stream_grid.txt");
+}
+
+// The machine's lines for stderr wait until the full screen is left. A timer hook that never
+// returns, met by every tick while the prompt waits, is told of once, not at every tick.
+TEST_F(terminal_views, a_stopped_tick_handler_is_told_once_when_the_screen_is_left) {
+    for (const fixtures::fixture_program& fixture : fixtures::fixture_programs())
+        if (std::string(fixture.dos_name) == "LOOP1C.COM")
+            std::ofstream(folder / "LOOP1C.COM", std::ios::binary)
+                .write(reinterpret_cast<const char*>(fixture.bytes), static_cast<std::streamsize>(fixture.size));
+    std::vector<std::string> settings = environment();
+    settings.push_back("T1400_CPU_BUDGET=300000");
+    pseudo_terminal terminal({T1400_BINARY, "prompt"}, settings);
+    ASSERT_TRUE(terminal.wait_for_text("C>"));
+    terminal.type("C:LOOP1C\r");
+    terminal.watch(1500ms);
+    terminal.type("EXIT\r");
+    EXPECT_EQ(terminal.wait_for_exit(), 0) << terminal.grid();
+    std::string shown = terminal.row(0) + terminal.row(1) + terminal.row(2);
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    EXPECT_EQ(shown,
+              "t1400: the resident handler of INT 1Ch stopped: used up its instruction budget (300000 instructions) "
+              "at 0E73:0103");
 }
 
 TEST_F(terminal_views, terminal_smaller_than_the_screen_is_told_so) {

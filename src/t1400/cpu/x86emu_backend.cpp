@@ -7,6 +7,7 @@
 #include <x86emu.h>
 
 #include <array>
+#include <bitset>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -84,6 +85,9 @@ public:
     // Handlers raised while no process runs (the primary shell's calls, the BIOS waiting for
     // host code): one budget for the machine's whole run.
     cpu_usage outside_processes;
+    // Vectors whose handler has been said to stop outside any program: once that budget is
+    // used up, each later call stops at once, and a tick's handler would say so 18 times a second.
+    std::bitset<256> outside_stops_told;
 };
 
 void cpu_deleter::operator()(cpu* c) const { delete c; }
@@ -800,7 +804,8 @@ void stop_enclosing_program(machine& m, cpu& state, std::uint8_t vector, const r
         abort_current_program(m, why);
     } else if (depth) {
         request_stop(state, *depth, outcome);
-    } else if (m.host.write_stderr) {
+    } else if (m.host.write_stderr && !state.outside_stops_told.test(vector)) {
+        state.outside_stops_told.set(vector);
         char line[160];
         std::snprintf(line, sizeof line, "t1400: the resident handler of INT %02Xh stopped: %s\n", vector,
                       describe(outcome).c_str());

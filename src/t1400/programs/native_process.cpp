@@ -1,6 +1,8 @@
 // The C runtime of a native program: start-up, standard output, exit.
 #include "t1400/programs/native_process.h"
 
+#include <cstdio>
+
 #include "t1400/dos/dos_vars.h"
 #include "t1400/dos/environment.h"
 #include "t1400/dos/psp.h"
@@ -26,10 +28,10 @@ bool handle_is_device(native_process& p, std::uint16_t handle) {
     return !r.carry_set() && (r.dx & 0x80) != 0;
 }
 
-bool has_ended(const native_process& p) {
+const running_process* process_of(const native_process& p) {
     for (auto it = p.m.processes.rbegin(); it != p.m.processes.rend(); ++it)
-        if (it->psp == p.psp) return it->ended;
-    return false;  // the primary shell, which never ends
+        if (it->psp == p.psp) return &*it;
+    return nullptr;  // the primary shell, which never ends
 }
 
 }  // namespace
@@ -44,9 +46,21 @@ void native_interrupt(native_process& p, std::uint8_t vector, cpu_regs& regs) {
     p.m.mem.write16(regs.ss, regs.sp, regs.ip);
     p.m.mem.write16(regs.ss, static_cast<offset_t>(regs.sp + 2), regs.cs);
     p.m.mem.write16(regs.ss, static_cast<offset_t>(regs.sp + 4), 0x0202);
-    raise_interrupt(p.m, vector, regs);
+    const bool finished = raise_interrupt(p.m, vector, regs);
+    const running_process* process = process_of(p);
     // DOS aborted the program during the call: a resident handler it ran could not finish.
-    if (has_ended(p)) throw native_exit{0};
+    if (process && process->ended) throw native_exit{0};
+    if (!process && !finished) shell_calls_cut_off(p, vector);
+}
+
+void shell_calls_cut_off(const native_process& p, std::uint8_t vector) {
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "the DOS prompt cannot go on: a resident handler at %04X:%04X keeps its INT %02Xh calls from "
+                  "DOS; 't1400 reset' starts afresh",
+                  p.m.mem.read16(0, static_cast<offset_t>(4 * vector + 2)),
+                  p.m.mem.read16(0, static_cast<offset_t>(4 * vector)), vector);
+    throw shell_cut_off(line);
 }
 
 void native_flush(native_process& p) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <stdexcept>
 #include <string>
 
 #include "t1400/cpu_regs.h"
@@ -38,8 +39,18 @@ struct native_exit {
     std::uint8_t code;
 };
 
+// The primary shell's calls no longer reach DOS (a resident handler stopped in one, or sends
+// them back unanswered): with no parent to return to, it cannot go on. what() is one line.
+class shell_cut_off : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // INT n from the native program, with its own segment registers unless the call sets them.
+// In the primary shell, throws shell_cut_off when a resident handler stopped in the call.
 void native_interrupt(native_process& p, std::uint8_t vector, cpu_regs& regs);
+
+[[noreturn]] void shell_calls_cut_off(const native_process& p, std::uint8_t vector);
 
 // Writes standard output's buffer through handle 1.
 void native_flush(native_process& p);

@@ -51,6 +51,8 @@ std::optional<std::string> read_line(shell& s) {
         r.cx = 1;
         r.dx = line_buffer;
         dos(s, r);
+        // More than the one byte asked for: the call came back without reaching DOS.
+        if (!r.carry_set() && r.ax > 1) shell_calls_cut_off(s.p, 0x21);
         if (r.carry_set() || r.ax == 0) return line.empty() ? std::nullopt : std::optional(line);
         const auto ch = static_cast<char>(s.p.m.mem.read8(s.p.psp, line_buffer));
         if (ch == '\n') return line;
