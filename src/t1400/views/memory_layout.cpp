@@ -26,7 +26,7 @@ constexpr double mark_gap = 6;          // between an address mark and the bar
 constexpr double area_outline_width = 0.3;
 constexpr double leader_width = 0.5;
 constexpr double bridge_width = 2;
-constexpr double bridge_overhang = 40;  // the bridge's line reaches out left of the bar
+constexpr double bridge_overhang = 3;  // the bridge's line reaches out of the bar, short of the address marks
 constexpr segment_t bridge_segment = conventional_ram_end - 2;
 
 constexpr colour black = {0x00, 0x00, 0x00};
@@ -117,6 +117,22 @@ std::vector<area> areas_of(const memory& mem, const arena_listing& dos_chain, bo
 
 double y_of(linear_t address) { return top_margin + address * pixels_per_byte; }
 
+// Each label level with its area's middle, or below the label before it where that is lower.
+// They go down in the order of the areas' middles, so that no two leaders cross where a
+// block spans regions, as the bridge's does.
+void place_labels(std::vector<picture_area>& areas) {
+    std::vector<picture_area*> by_middle;
+    for (picture_area& a : areas) by_middle.push_back(&a);
+    std::stable_sort(by_middle.begin(), by_middle.end(),
+                     [](const picture_area* a, const picture_area* b) { return a->leader.y1 < b->leader.y1; });
+    double next_label_y = 0;
+    for (picture_area* a : by_middle) {
+        a->label.baseline = std::max(a->leader.y1 + baseline_drop, next_label_y);
+        a->leader.y2 = a->label.baseline - baseline_drop;
+        next_label_y = a->label.baseline + label_spacing;
+    }
+}
+
 }  // namespace
 
 memory_layout lay_out_memory(const memory& mem) {
@@ -128,20 +144,18 @@ memory_layout lay_out_memory(const memory& mem) {
     picture.height = y_of(memory_size) + top_margin + labels_below_bar * label_spacing;
     picture.bar = {bar_left, top_margin, bar_width, y_of(memory_size) - top_margin, empty_grey, black};
 
-    double next_label_y = 0;
     for (const area& a : areas_of(mem, dos_chain, bridged)) {
         const double top = y_of(a.start);
         const double bottom = y_of(a.end);
         const double middle = (top + bottom) / 2;
-        const double label_y = std::max(middle + baseline_drop, next_label_y);
-        next_label_y = label_y + label_spacing;
         picture.areas.push_back({
             {bar_left, top, bar_width, bottom - top, a.fill, black, area_outline_width},
             a.mcb,
-            {bar_left + bar_width, middle, label_left - 4, label_y - baseline_drop, leader_grey, leader_width},
-            {label_left, label_y, a.label, black},
+            {bar_left + bar_width, middle, label_left - 4, middle, leader_grey, leader_width},
+            {label_left, middle + baseline_drop, a.label, black},
         });
     }
+    place_labels(picture.areas);
     for (linear_t address = 0; address <= memory_size; address += 0x10000)
         picture.address_marks.push_back(
             {bar_left - mark_gap, y_of(address) + baseline_drop, formatted("%05Xh", address), black, text_anchor::end});
@@ -149,7 +163,7 @@ memory_layout lay_out_memory(const memory& mem) {
         const double y = y_of(to_linear(bridge_segment, 0));
         picture.bridge =
             picture_mark{{bar_left - bridge_overhang, y, bar_left + bar_width, y, bridge_red, bridge_width},
-                         {4, y - baseline_drop, "bridge 9FFEh", bridge_red}};
+                         {bar_left + 4, y - baseline_drop, "bridge 9FFEh", bridge_red}};
     }
     return picture;
 }

@@ -8,6 +8,7 @@
 
 #include "support/lapmgr_harness.h"
 #include "support/png_file.h"
+#include "t1400/dos/arena.h"
 #include "t1400/temp_folder.h"
 #include "t1400/views/memory_layout.h"
 #include "t1400/views/memory_picture.h"
@@ -23,6 +24,9 @@ protected:
         // GROWRES.COM keeps a block of 1 KB beside its program: two pixels of the picture.
         EXPECT_EQ(test_support::run_lapmgr(*laptop.machine, {"LOAD_AND_INIT", "A:\\SAMPLES\\GROWRES.COM"}).exit_code,
                   0);
+        draw();
+    }
+    void draw() {
         const std::string path = folder / "memory.png";
         write_png(draw_memory(laptop.machine->mem, read_console_font(default_console_font)), path);
         shown = test_support::read_png(path);
@@ -75,10 +79,29 @@ TEST_F(memory_png, every_label_is_drawn_in_a_line_of_its_own) {
                 inked += shown.at(static_cast<unsigned>(x), static_cast<unsigned>(y)) == text.fill;
         EXPECT_GE(inked, 8 * text.text.size()) << text.text;  // some 20 pixels a character
     }
-    for (std::size_t i = 1; i < layout.areas.size(); ++i)
-        EXPECT_GE(layout.areas[i].label.baseline - layout.areas[i - 1].label.baseline, 9) << layout.areas[i].label.text;
+    std::vector<double> baselines;
+    for (const picture_area& area : layout.areas) baselines.push_back(area.label.baseline);
+    std::sort(baselines.begin(), baselines.end());
+    for (std::size_t i = 1; i < baselines.size(); ++i) EXPECT_GE(baselines[i] - baselines[i - 1], 9) << baselines[i];
     for (unsigned y = 200; y < 1000; ++y)  // beside the big free block, below its neighbours' labels
         EXPECT_EQ(shown.at(600, y), paper) << y;
+}
+
+TEST_F(memory_png, the_bridge_is_a_line_across_the_bar_while_it_joins_the_chains) {
+    constexpr segment_t bridge = conventional_ram_end - 2;
+    ASSERT_EQ(laptop.machine->mem.read8(bridge, mcb_type_offset), mcb_last);
+    EXPECT_FALSE(layout.bridge);
+    const test_support::decoded_png unbridged = shown;
+    write_mcb(laptop.machine->mem, bridge, mcb_more, owner_dos,
+              static_cast<std::uint16_t>(upper_ram_segment - bridge - 1));
+    draw();
+    ASSERT_TRUE(layout.bridge);
+    const picture_line& line = layout.bridge->line;
+    const auto row = static_cast<unsigned>(line.y1);
+    for (const double x : {line.x1 + 1, (line.x1 + line.x2) / 2, line.x2 - 1}) {
+        EXPECT_EQ(shown.at(static_cast<unsigned>(x), row), line.stroke) << x;
+        EXPECT_NE(unbridged.at(static_cast<unsigned>(x), row), line.stroke) << x;
+    }
 }
 
 }  // namespace
