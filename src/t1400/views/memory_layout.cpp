@@ -19,12 +19,16 @@ constexpr double top_margin = 30;
 constexpr double bar_left = 120;
 constexpr double bar_width = 240;
 constexpr double label_left = 400;
+constexpr double swatch_size = 8;
+constexpr double swatch_gap = 4;  // on either side of the swatch
+constexpr double leader_end = label_left - swatch_size - 2 * swatch_gap;
 constexpr double label_spacing = 13;    // labels of small blocks stack below each other
 constexpr double baseline_drop = 4;     // from the middle of a label's line to its baseline
 constexpr double labels_below_bar = 8;  // room for a stack of labels past the ROM's
 constexpr double mark_gap = 6;          // between an address mark and the bar
 constexpr double area_outline_width = 0.3;
 constexpr double leader_width = 0.5;
+constexpr double swatch_outline_width = 0.5;
 constexpr double bridge_width = 2;
 constexpr double bridge_overhang = 3;  // the bridge's line reaches out of the bar, short of the address marks
 constexpr segment_t bridge_segment = conventional_ram_end - 2;
@@ -129,6 +133,7 @@ void place_labels(std::vector<picture_area>& areas) {
     for (picture_area* a : by_middle) {
         a->label.baseline = std::max(a->leader.y1 + baseline_drop, next_label_y);
         a->leader.y2 = a->label.baseline - baseline_drop;
+        a->swatch.top = a->leader.y2 - swatch_size / 2;
         next_label_y = a->label.baseline + label_spacing;
     }
 }
@@ -151,7 +156,8 @@ memory_layout lay_out_memory(const memory& mem) {
         picture.areas.push_back({
             {bar_left, top, bar_width, bottom - top, a.fill, black, area_outline_width},
             a.mcb,
-            {bar_left + bar_width, middle, label_left - 4, middle, leader_grey, leader_width},
+            {bar_left + bar_width, middle, leader_end, middle, leader_grey, leader_width},
+            {leader_end + swatch_gap, 0, swatch_size, swatch_size, a.fill, black, swatch_outline_width},
             {label_left, middle + baseline_drop, a.label, black},
         });
     }

@@ -36,11 +36,13 @@ struct picture_text {
     text_anchor anchor = text_anchor::start;
 };
 
-// A block or a region of the address space, its label beside the bar with a leader to it.
+// A block or a region of the address space, its label beside the bar with a leader to it and
+// a swatch of its colour before the label, which shows the colour of a block too thin to see.
 struct picture_area {
     picture_box box;
     std::string mcb;  // the block's MCB segment in hex; empty for a region
     picture_line leader;
+    picture_box swatch;
     picture_text label;
 };
 

@@ -35,6 +35,12 @@ std::string area_svg(const picture_area& area) {
     const picture_line& leader = area.leader;
     svg += formatted("<line x1=\"%.0f\" y1=\"%.2f\" x2=\"%.0f\" y2=\"%.2f\" stroke=\"%s\" stroke-width=\"%.1f\"/>\n",
                      leader.x1, leader.y1, leader.x2, leader.y2, hex(leader.stroke).c_str(), leader.width);
+    const picture_box& swatch = area.swatch;
+    svg += formatted(
+        "<rect x=\"%.0f\" y=\"%.2f\" width=\"%.0f\" height=\"%.0f\" fill=\"%s\" stroke=\"%s\" stroke-width=\"%.1f\" "
+        "class=\"swatch\"/>\n",
+        swatch.left, swatch.top, swatch.width, swatch.height, hex(swatch.fill).c_str(), hex(swatch.outline).c_str(),
+        swatch.outline_width);
     return svg + formatted("<text x=\"%.0f\" y=\"%.2f\">", area.label.x, area.label.baseline) +
            escaped(area.label.text) + "</text>\n";
 }

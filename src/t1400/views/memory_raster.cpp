@@ -53,6 +53,7 @@ raster draw_memory(const memory& mem, const console_font& font) {
     for (const picture_area& area : layout.areas) {
         draw_box(picture, area.box);
         draw_line(picture, area.leader);
+        draw_box(picture, area.swatch);
         draw_text(picture, area.label, font);
     }
     for (const picture_text& mark : layout.address_marks) draw_text(picture, mark, font);

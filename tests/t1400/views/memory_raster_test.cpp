@@ -60,6 +60,14 @@ TEST_F(memory_png, is_the_layouts_size_with_each_area_in_its_colour) {
          {"vector table and BIOS data", "DOS", "0B7A DOS, 8.0 KB", "0D7C COMMAND.COM, 3.6 KB", "1403 free, 559.9 KB",
           "video memory (CGA text)", "DC32 A:\\SAMPLES\\GROWRES.COM, 1.0 KB", "DC73 free, 126.2 KB", "BIOS ROM"})
         EXPECT_TRUE(seen.contains(label)) << label;
+    // Beside its label each area's swatch shows its colour, however thin the area.
+    for (const picture_area& area : layout.areas) {
+        const picture_box& swatch = area.swatch;
+        EXPECT_EQ(shown.at(static_cast<unsigned>(swatch.left + swatch.width / 2),
+                           static_cast<unsigned>(swatch.top + swatch.height / 2)),
+                  area.box.fill)
+            << area.label.text;
+    }
     const colour resident = area_of(layout, "DC32").box.fill;
     EXPECT_NE(resident, area_of(layout, "0D7C").box.fill);
     EXPECT_NE(resident, area_of(layout, "0B7A").box.fill);
