@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <optional>
 
 #include "t1400/layout.h"
 #include "t1400/machine.h"
@@ -88,12 +90,46 @@ void write_cell(machine& m, std::uint8_t page, cursor_position at, screen_cell c
     m.mem.write8(layout::video_segment, static_cast<offset_t>(offset + 1), cell.attribute);
 }
 
+namespace {
+
+// Where the window's rows lie in the video RAM, when they are one piece there: a window as wide
+// as the screen (the teletype's scroll) whose cells are all in the video RAM, as they are in
+// every sound data area.
+std::optional<linear_t> window_in_video_ram(const machine& m, std::uint8_t page, const screen_window& w) {
+    const unsigned columns = video_columns(m);
+    if (w.left != 0 || w.right + 1 != columns || w.top > w.bottom || w.bottom >= screen_rows) return std::nullopt;
+    const unsigned first = page * page_bytes(m) + 2 * w.top * columns;
+    if (first + 2 * (w.bottom + 1 - w.top) * columns > video_ram_bytes) return std::nullopt;
+    return to_linear(layout::video_segment, 0) + first;
+}
+
+// The cells moved at once; false when they are not in one piece of the video RAM.
+bool scroll_in_one_piece(machine& m, std::uint8_t page, const screen_window& w, unsigned lines, bool up,
+                         std::uint8_t attribute) {
+    const auto first = window_in_video_ram(m, page, w);
+    if (!first) return false;
+    std::uint8_t* const cells = &m.mem.raw()[*first];
+    const std::size_t row_bytes = 2 * (w.right + 1);
+    const std::size_t kept = (w.bottom + 1 - w.top - lines) * row_bytes;
+    const std::size_t moved = lines * row_bytes;
+    std::memmove(up ? cells : cells + moved, up ? cells + moved : cells, kept);
+    std::uint8_t* const blanked = up ? cells + kept : cells;
+    for (std::size_t at = 0; at < moved; at += 2) {
+        blanked[at] = ' ';
+        blanked[at + 1] = attribute;
+    }
+    return true;
+}
+
+}  // namespace
+
 void scroll_window(machine& m, screen_window window, unsigned lines, scroll_direction direction,
                    std::uint8_t attribute) {
     const std::uint8_t page = active_page(m);
     const unsigned height = window.bottom - window.top + 1;
     if (lines == 0 || lines > height) lines = height;
     const bool up = direction == scroll_direction::up;
+    if (scroll_in_one_piece(m, page, window, lines, up, attribute)) return;
     for (unsigned i = 0; i < height; ++i) {
         const unsigned row = up ? window.top + i : window.bottom - i;
         const bool moved_in = i + lines < height;

@@ -279,6 +279,31 @@ TEST_F(video, scroll_window_is_held_to_the_screen_and_an_inverted_one_does_nothi
     EXPECT_EQ(cell(0, 1).character, 'y');
 }
 
+// Another page scrolls as page 0 does; where a damaged page size puts its rows past the video
+// RAM, those read as the empty bus (FFh) and take no writes.
+TEST_F(video, teletype_scrolls_the_active_page_even_where_it_runs_past_the_video_ram) {
+    struct page_case {
+        std::uint16_t page_bytes;
+        std::uint8_t page;
+        std::uint8_t beyond;  // what row 12 holds at column 70 before the scroll, row 13 at column 0
+    };
+    for (const page_case c : {page_case{0x1000, 3, ' '}, page_case{0x3800, 1, 0xFF}}) {
+        SCOPED_TRACE(c.page_bytes);
+        video_power_on(m);
+        m.mem.write16(layout::bios_data_segment, layout::bda_video_page_size, c.page_bytes);
+        m.mem.write8(layout::bios_data_segment, layout::bda_active_page, c.page);
+        write_cell(m, c.page, {1, 0}, {'s', 0x07});
+        write_cell(m, c.page, {12, 0}, {'q', 0x07});
+        set_cursor(m, 24, 0, c.page);
+        type(m, "\n");
+        EXPECT_EQ(cell(0, 0, c.page).character, 's');
+        EXPECT_EQ(cell(11, 0, c.page).character, 'q');
+        EXPECT_EQ(cell(11, 70, c.page).character, c.beyond);
+        EXPECT_EQ(cell(12, 0, c.page).character, c.beyond);
+        EXPECT_EQ(cell(0, 0, 0).character, ' ') << "page 0 untouched";
+    }
+}
+
 TEST_F(video, write_repeated_runs_into_the_next_row_stops_at_the_page_end_and_keeps_the_cursor) {
     set_cursor(m, 0, 78);
     int10(m, 0x0958, 0x0070, 3);
