@@ -23,11 +23,10 @@ std::uint16_t word_at(const std::uint8_t* data, std::size_t size, std::size_t at
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto m = fuzz_support::booted_laptop();
-    m->settings.instruction_budget = 5'000;
+    t1400::machine& m = fuzz_support::booted_laptop();
     const std::size_t code = size > register_bytes ? std::min(size - register_bytes, most_code) : 0;
     for (std::size_t i = 0; i < code; ++i)
-        m->mem.write8(code_segment, static_cast<t1400::offset_t>(0x100 + i), data[register_bytes + i]);
+        m.mem.write8(code_segment, static_cast<t1400::offset_t>(0x100 + i), data[register_bytes + i]);
     t1400::cpu_regs start;
     start.ax = word_at(data, size, 0);
     start.bx = word_at(data, size, 2);
@@ -41,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start.ip = 0x100;
     start.sp = 0xFFFE;
     try {
-        t1400::cpu_run_program(*m, start);
+        t1400::cpu_run_program(m, start);
     } catch (const std::exception&) {
         // A host-side failure the front ends report in one line; no crash.
     }

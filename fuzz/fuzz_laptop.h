@@ -1,8 +1,11 @@
-// A cold-booted laptop for the fuzz targets: drive A: as the front ends equip it, drive C: a
-// folder of its own that the process removes at its end, the host's screen and streams quiet.
+// The laptop of the fuzz targets: booted once, drive A: as the front ends equip it, drive C: and
+// the image in folders of their own on a memory file system, the host's screen and streams
+// quiet. Each input starts from the state of that boot: one machine is put back to it, since
+// a new machine's 1 MiB and a cold boot cost more than most inputs.
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -13,48 +16,109 @@
 
 namespace fuzz_support {
 
-// One folder for the process's drive C:, so that no input reaches the host's own files.
-inline const std::string& drive_c_folder() {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/t1400-fuzz-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (!made) std::abort();
-        std::string path = made;
-        static const struct remover {
-            std::string path;
-            ~remover() { std::filesystem::remove_all(path); }
-        } removes_it{path};
-        return path;
-    }();
-    return folder;
+struct work_folders {
+    std::string drive_c;
+    std::string image;
+};
+
+// Removed at the process's end. /dev/shm where the host has it: the saves and drive C:'s files
+// cost no disk.
+inline const work_folders& folders() {
+    static const struct made_folders {
+        std::string root;
+        work_folders folders;
+        made_folders() {
+            std::string pattern =
+                std::filesystem::is_directory("/dev/shm") ? "/dev/shm/t1400-fuzz-XXXXXX" : "/tmp/t1400-fuzz-XXXXXX";
+            if (!::mkdtemp(pattern.data())) std::abort();
+            root = pattern;
+            folders = {root + "/c", root + "/image"};
+            std::filesystem::create_directory(folders.drive_c);
+            std::filesystem::create_directory(folders.image);
+        }
+        ~made_folders() { std::filesystem::remove_all(root); }
+    } made;
+    return made.folders;
 }
+
+// What a run left on drive C: goes, so that no input sees another's files.
+inline void empty_drive_c() {
+    for (const auto& entry : std::filesystem::directory_iterator(folders().drive_c))
+        std::filesystem::remove_all(entry.path());
+}
+
+// The host's clocks, but a wait for the next tick (a CPU halted with interrupts on) is over at
+// once: the clocks jump to its end, so that an input that halts costs no sleep. Shared by the
+// process's machines, it never goes back.
+class skipping_clocks final : public t1400::time_source {
+public:
+    std::chrono::system_clock::time_point calendar_now() override {
+        return std::chrono::system_clock::now() + skipped_;
+    }
+    std::chrono::steady_clock::time_point steady_now() override { return std::chrono::steady_clock::now() + skipped_; }
+    void wait_until(std::chrono::steady_clock::time_point when) override {
+        skipped_ += std::max(std::chrono::steady_clock::duration::zero(), when - steady_now());
+    }
+
+private:
+    std::chrono::steady_clock::duration skipped_{};
+};
 
 inline std::unique_ptr<t1400::machine> quiet_machine() {
     auto m = std::make_unique<t1400::machine>();
-    m->settings.drive_c = drive_c_folder();
-    m->settings.image_path = drive_c_folder() + "/machine.img";
-    // Small budgets: an input that loops ends soon.
-    m->settings.instruction_budget = 50'000;
+    m->settings.drive_c = folders().drive_c;
+    m->settings.image_path = folders().image + "/machine.img";
+    // Small budgets: an input that loops ends soon, and the inputs go wide, not deep.
+    m->settings.instruction_budget = 5'000;
     m->settings.time_budget_seconds = 2;
     m->host.write_stdout = [](std::string_view) {};
     m->host.write_stderr = [](std::string_view) {};
+    static const std::shared_ptr<skipping_clocks> clocks = std::make_shared<skipping_clocks>();
+    m->clock_source = clocks;
     return m;
 }
 
-// A cold boot takes far longer than most inputs: each laptop is a copy of one booted once.
-inline std::unique_ptr<t1400::machine> booted_laptop() {
+inline const t1400::machine& booted_once() {
     static const std::unique_ptr<t1400::machine> booted = [] {
         auto m = quiet_machine();
         t1400::cold_boot(*m);
         app::equip_machine(*m);
         return m;
     }();
-    auto m = quiet_machine();
-    std::copy(booted->mem.raw().begin(), booted->mem.raw().end(), m->mem.raw().begin());
-    m->host_files = booted->host_files;
-    m->drives = booted->drives;
-    m->native_programs = booted->native_programs;
-    return m;
+    return *booted;
+}
+
+// Everything a run may change, memory and the state outside it, as the boot left it.
+inline void restore_boot(t1400::machine& m) {
+    const t1400::machine& booted = booted_once();
+    std::copy(booted.mem.raw().begin(), booted.mem.raw().end(), m.mem.raw().begin());
+    m.mem.standby_request_written = booted.mem.standby_request_written;
+    m.settings = booted.settings;
+    m.terminal = booted.terminal;
+    m.backlight_port = booted.backlight_port;
+    m.interrupts_enabled = booted.interrupts_enabled;
+    m.clock_offset_seconds = booted.clock_offset_seconds;
+    m.clock_source = booted.clock_source;
+    m.standby_requests_seen = booted.standby_requests_seen;
+    m.irq = booted.irq;
+    m.refused_calls = booted.refused_calls;
+    m.host_files = booted.host_files;
+    m.console_pending_input = booted.console_pending_input;
+    m.console_lines = booted.console_lines;
+    m.processes = booted.processes;
+    m.last_ending = booted.last_ending;
+    m.programs_started = booted.programs_started;
+    m.drives = booted.drives;
+    m.native_programs = booted.native_programs;
+    m.guest_cpu.reset();
+}
+
+// The process's laptop, as its boot left it, drive C: empty.
+inline t1400::machine& booted_laptop() {
+    static const std::unique_ptr<t1400::machine> laptop = quiet_machine();
+    restore_boot(*laptop);
+    empty_drive_c();
+    return *laptop;
 }
 
 }  // namespace fuzz_support

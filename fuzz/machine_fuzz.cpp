@@ -6,12 +6,13 @@
 //
 // Input: [layout] [header flags] [14 bytes: image bytes 24-37] [16 bytes: image bytes 8-23, when
 // flag bit 0 is set] then patches, each [3 bytes: linear address, little-endian] [length] [bytes].
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "t1400/dos/arena.h"
 #include "t1400/image.h"
 #include "t1400/image_checksum.h"
+#include "t1400/image_file.h"
 #include "t1400/session.h"
 
 namespace {
@@ -37,7 +39,8 @@ memory_bytes memory_of(const t1400::machine& m) { return {m.mem.raw().begin(), m
 const std::vector<memory_bytes>& layouts() {
     static const std::vector<memory_bytes> made = [] {
         std::vector<memory_bytes> all;
-        auto m = fuzz_support::booted_laptop();
+        auto m = fuzz_support::quiet_machine();
+        fuzz_support::restore_boot(*m);
         m->settings.instruction_budget = 0;
         all.push_back(memory_of(*m));
         run_lapmgr(*m, {"LOAD_AND_INIT", "A:\\SAMPLES\\CLOCK.COM"});
@@ -77,30 +80,36 @@ void read_memory_as_the_commands_do(t1400::machine& m) {
 }
 
 // The image this machine saves, with header fields from the input and its checksum made
-// right, so that the load's own checks of the fields are what decides.
-void resume_from_image(const t1400::machine& m, const std::array<std::uint8_t, 30>& header, bool whole_header) {
+// right, so that the load's own checks of the fields are what decides; then the machine as a
+// run resumes it: as booted, the image read over it. The header and checksum are patched in
+// place: the memory in the file is the machine's, which the save left as it was.
+void resume_from_image(t1400::machine& m, const std::array<std::uint8_t, 30>& header, bool whole_header) {
     const std::string path = m.settings.image_path;
     t1400::save_image(m, path);
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (file.size() != t1400::image_file_size) return;
-    for (std::size_t i = 0; i < 14; ++i) file[24 + i] = header[i];
-    if (whole_header)
-        for (std::size_t i = 0; i < 16; ++i) file[8 + i] = header[14 + i];
-    const std::uint32_t crc = t1400::image_crc32(std::span(file).first(t1400::image_checksum_offset));
-    for (std::size_t i = 0; i < 4; ++i)
-        file[t1400::image_checksum_offset + i] = static_cast<std::uint8_t>(crc >> (8 * i));
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    std::array<std::uint8_t, t1400::image_memory_offset> start{};
+    {
+        const t1400::file_descriptor file(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+        if (file.get() < 0 || ::pread(file.get(), start.data(), start.size(), 0) != std::ssize(start)) return;
+        for (std::size_t i = 0; i < 14; ++i) start[24 + i] = header[i];
+        if (whole_header)
+            for (std::size_t i = 0; i < 16; ++i) start[8 + i] = header[14 + i];
+        const std::uint32_t crc = t1400::image_crc32(m.mem.raw(), t1400::image_crc32(start));
+        std::array<std::uint8_t, 4> checksum{};
+        for (std::size_t i = 0; i < 4; ++i) checksum[i] = static_cast<std::uint8_t>(crc >> (8 * i));
+        if (::pwrite(file.get(), start.data(), start.size(), 0) != std::ssize(start) ||
+            ::pwrite(file.get(), checksum.data(), checksum.size(), t1400::image_checksum_offset) !=
+                std::ssize(checksum))
+            return;
+    }
 
-    auto resumed = fuzz_support::booted_laptop();
+    fuzz_support::restore_boot(m);
     try {
-        if (t1400::load_image(*resumed, path) != t1400::image_found::loaded) return;
+        if (t1400::load_image(m, path) != t1400::image_found::loaded) return;
     } catch (const t1400::image_error&) {
         return;  // refused with its one line, as the front ends report it
     }
-    t1400::set_ticks_from_clock(*resumed);
-    run_lapmgr(*resumed, {"MAP"});
+    t1400::set_ticks_from_clock(m);
+    run_lapmgr(m, {"MAP"});
 }
 
 }  // namespace
@@ -112,12 +121,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::array<std::uint8_t, 30> header{};
     for (std::size_t i = 0; i < (whole_header ? 30 : 14); ++i) header[i] = in.next();
 
-    const auto m = fuzz_support::booted_laptop();
-    std::copy(layout.begin(), layout.end(), m->mem.raw().begin());
-    apply_patches(*m, in);
+    t1400::machine& m = fuzz_support::booted_laptop();
+    std::copy(layout.begin(), layout.end(), m.mem.raw().begin());
+    apply_patches(m, in);
     try {
-        read_memory_as_the_commands_do(*m);
-        resume_from_image(*m, header, whole_header);
+        read_memory_as_the_commands_do(m);
+        resume_from_image(m, header, whole_header);
     } catch (const std::exception&) {
         // A host-side failure the front ends report in one line; no crash.
     }
