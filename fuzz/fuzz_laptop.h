@@ -100,6 +100,7 @@ inline void restore_boot(t1400::machine& m) {
     m.clock_offset_seconds = booted.clock_offset_seconds;
     m.clock_source = booted.clock_source;
     m.standby_requests_seen = booted.standby_requests_seen;
+    m.kept = booted.kept;
     m.irq = booted.irq;
     m.refused_calls = booted.refused_calls;
     m.host_files = booted.host_files;

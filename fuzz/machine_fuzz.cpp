@@ -1,11 +1,13 @@
 // Arbitrary bytes as the machine's memory and image header: a layout to start from (booted,
 // or after samples were loaded into the upper 128K), patches of its memory and the image
 // header's fields; then the commands that read memory run over it: t1400 blocks, LAPMGR MAP,
-// INT_TABLE and a LOAD, and a resume from the image the machine saves. No input may crash or
-// hang the host, or make it read outside the machine.
+// INT_TABLE and a LOAD, and a resume from the image the machine saves, with the settings it
+// keeps read. No input may crash or hang the host, or make it read outside the machine.
 //
 // Input: [layout] [header flags] [14 bytes: image bytes 24-37] [16 bytes: image bytes 8-23, when
-// flag bit 0 is set] then patches, each [3 bytes: linear address, little-endian] [length] [bytes].
+// flag bit 0 is set] [length, then that many bytes: image bytes from 64 on, the kept settings,
+// when flag bit 1 is set] then patches, each [3 bytes: linear address, little-endian] [length]
+// [bytes].
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@
 #include "t1400/image_checksum.h"
 #include "t1400/image_file.h"
 #include "t1400/session.h"
+#include "t1400/settings.h"
 
 namespace {
 
@@ -83,16 +86,23 @@ void read_memory_as_the_commands_do(t1400::machine& m) {
 // right, so that the load's own checks of the fields are what decides; then the machine as a
 // run resumes it: as booted, the image read over it. The header and checksum are patched in
 // place: the memory in the file is the machine's, which the save left as it was.
-void resume_from_image(t1400::machine& m, const std::array<std::uint8_t, 30>& header, bool whole_header) {
+struct header_fields {
+    bool whole = false;                       // bytes 8-23 too
+    std::array<std::uint8_t, 30> bytes{};     // 24-37, then 8-23
+    std::vector<std::uint8_t> kept_settings;  // from byte 64 on, when the input has them
+};
+
+void resume_from_image(t1400::machine& m, const header_fields& header) {
     const std::string path = m.settings.image_path;
     t1400::save_image(m, path);
     std::array<std::uint8_t, t1400::image_memory_offset> start{};
     {
         const t1400::file_descriptor file(::open(path.c_str(), O_RDWR | O_CLOEXEC));
         if (file.get() < 0 || ::pread(file.get(), start.data(), start.size(), 0) != std::ssize(start)) return;
-        for (std::size_t i = 0; i < 14; ++i) start[24 + i] = header[i];
-        if (whole_header)
-            for (std::size_t i = 0; i < 16; ++i) start[8 + i] = header[14 + i];
+        for (std::size_t i = 0; i < 14; ++i) start[24 + i] = header.bytes[i];
+        if (header.whole)
+            for (std::size_t i = 0; i < 16; ++i) start[8 + i] = header.bytes[14 + i];
+        std::copy(header.kept_settings.begin(), header.kept_settings.end(), start.begin() + t1400::image_header_size);
         const std::uint32_t crc = t1400::image_crc32(m.mem.raw(), t1400::image_crc32(start));
         std::array<std::uint8_t, 4> checksum{};
         for (std::size_t i = 0; i < 4; ++i) checksum[i] = static_cast<std::uint8_t>(crc >> (8 * i));
@@ -108,6 +118,11 @@ void resume_from_image(t1400::machine& m, const std::array<std::uint8_t, 30>& he
     } catch (const t1400::image_error&) {
         return;  // refused with its one line, as the front ends report it
     }
+    try {
+        (void)t1400::read_settings({}, m.kept, m.settings.drive_c);
+    } catch (const t1400::settings_error&) {
+        // told in one line, and the run does not start
+    }
     t1400::set_ticks_from_clock(m);
     run_lapmgr(m, {"MAP"});
 }
@@ -117,16 +132,19 @@ void resume_from_image(t1400::machine& m, const std::array<std::uint8_t, 30>& he
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     input in{data, size};
     const memory_bytes& layout = layouts()[in.next() % layouts().size()];
-    const bool whole_header = (in.next() & 1) != 0;
-    std::array<std::uint8_t, 30> header{};
-    for (std::size_t i = 0; i < (whole_header ? 30 : 14); ++i) header[i] = in.next();
+    const std::uint8_t flags = in.next();
+    header_fields header;
+    header.whole = (flags & 1) != 0;
+    for (std::size_t i = 0; i < (header.whole ? 30 : 14); ++i) header.bytes[i] = in.next();
+    if ((flags & 2) != 0)
+        for (unsigned length = in.next(); length > 0 && in.more(); --length) header.kept_settings.push_back(in.next());
 
     t1400::machine& m = fuzz_support::booted_laptop();
     std::copy(layout.begin(), layout.end(), m.mem.raw().begin());
     apply_patches(m, in);
     try {
         read_memory_as_the_commands_do(m);
-        resume_from_image(m, header, whole_header);
+        resume_from_image(m, header);
     } catch (const std::exception&) {
         // A host-side failure the front ends report in one line; no crash.
     }
