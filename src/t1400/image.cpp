@@ -259,8 +259,9 @@ bool file_holds(const machine& m, const std::string& path) {
     if (read_fully(file.get(), header, filled) != 0 || filled != header.size() || header != image_header(m))
         return false;
     const auto memory = m.mem.raw();
-    std::vector<std::uint8_t> chunk(64 * 1024);
-    static_assert(memory_size % (64 * 1024) == 0);
+    // Small enough that the comparison adds little to the run's memory, large enough for few reads.
+    std::array<std::uint8_t, 16 * 1024> chunk;
+    static_assert(memory_size % chunk.size() == 0);
     for (std::size_t at = 0; at < memory.size(); at += chunk.size()) {
         if (read_fully(file.get(), chunk, filled) != 0 || filled != chunk.size()) return false;
         const auto same = [&](std::size_t from, std::size_t to) {
