@@ -4,7 +4,7 @@
 #  - DOSBox (headless) starting a small program of our own and a resident sample of ours.
 # DOSBox runs our ECHOTAIL.COM and KEEP27.COM rather than a memory lister of its own: the DOS
 # start-up, the program's load and its exit are what both machines pay for.
-# Prints the mean times, the ratios and each lapmgr command's peak RSS.
+# Prints the mean times, the ratios, and the peak RSS of each lapmgr command and of the floor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 for tool in hyperfine dosbox jq /usr/bin/time; do
@@ -40,7 +40,11 @@ hyperfine --warmup 1 --runs 10 --export-json "$work/dosbox.json" \
 jq -s '{results: (.[0].results + .[1].results)}' "$work/own.json" "$work/dosbox.json" >"$work/times.json"
 
 mean() { jq -r --arg name "$1" '.results[] | select(.command == $name) | .mean' "$work/times.json"; }
-peak_rss_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+# Peak RSS moves by some hundred KB from run to run with where the loader places each library
+# (the kernel maps a file's cached pages in groups around each first touch): the median of 11.
+peak_rss_kb() {
+  for _ in {1..11}; do /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; done | sort -n | sed -n 6p
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 ms() { awk -v s="$1" 'BEGIN { printf "%.2f ms", s * 1000 }'; }
 
@@ -54,3 +58,4 @@ echo "lapmgr MAP / floor:                       $(ratio "$(mean map)" "$(mean fl
 echo "lapmgr LOAD_AND_INIT / floor:             $(ratio "$(mean load_and_init)" "$(mean floor)")"
 echo "peak RSS, lapmgr MAP:                     $(peak_rss_kb "$build/lapmgr" MAP) KB"
 echo "peak RSS, lapmgr LOAD_AND_INIT:           $(peak_rss_kb "$build/lapmgr" LOAD_AND_INIT 'A:\SAMPLES\CLOCK.COM') KB"
+echo "peak RSS, floor:                          $(peak_rss_kb "$build/bench/image_floor" "$work/floor.img") KB"
