@@ -103,11 +103,7 @@ class host_stdout_redirection {
 public:
     explicit host_stdout_redirection(machine& m) : m_(m), shell_(current_psp(m)) {
         if (m.host.stdout_is_terminal) return;
-        sft_opening opening;
-        opening.mode = 0x01;            // write only
-        opening.device_info = drive_c;  // as a file of C: written to would say
-        opening.host_stdout = true;
-        const auto redirected = open_sft_entry(m, std::move(opening));
+        const auto redirected = open_host_stdout_entry(m, drive_c);
         if (!redirected.ok()) return;  // no free entry: the output stays where it goes
         saved_ = entry_of_handle(m, shell_, 1);
         close_handle(m, shell_, 1);

@@ -134,6 +134,17 @@ TEST_F(front_end, a_prompt_whose_calls_no_longer_reach_dos_ends_with_a_line) {
     }
 }
 
+// Each resident keeps the output handle it inherits from a run whose output is not a terminal;
+// the runs share one entry of DOS's file table for that output, so eight entries (FILES=8, three
+// of them CON, AUX and PRN) do not run out after four loads.
+TEST_F(front_end, residents_loaded_with_redirected_output_leave_dos_files_to_spare) {
+    for (const char* program : {"CLOCK.COM", "KEEP27.COM", "RESEXE.EXE", "HOOK15.COM", "GROWRES.COM", "CLOCK.COM"}) {
+        SCOPED_TRACE(program);
+        EXPECT_EQ(run(lapmgr + " LOAD 'A:\\SAMPLES\\" + program + "'").exit_code, 0);
+        EXPECT_EQ(error_output(), "");
+    }
+}
+
 // What a handler of garbage does, and where it runs out, depends on when the timer's ticks
 // come; that the machine's run stays bounded, and says why LAPMGR could not run, does not.
 TEST_F(front_end, a_wiped_vector_table_ends_each_command_within_its_budget_and_says_why_lapmgr_cannot_run) {

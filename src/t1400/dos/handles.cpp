@@ -171,6 +171,28 @@ dos_result<sft_entry> open_sft_entry(machine& m, sft_opening opening) {
     return dos_failure{dos_error::no_handles};
 }
 
+dos_result<sft_entry> open_host_stdout_entry(machine& m, std::uint8_t drive) {
+    sft_opening opening;
+    opening.mode = 0x01;          // write only
+    opening.device_info = drive;  // as a file of that drive written to would say
+    opening.host_stdout = true;
+    for (unsigned i = 0; i < most_entries; ++i) {
+        const auto index = static_cast<std::uint8_t>(i);
+        const auto at = sft_entry_address(m, index);
+        if (!at) break;
+        if (m.mem.read16(*at + sft::references) == 0) continue;
+        // Only the host's output is a file entry without a name: a file opened by DOS has one.
+        bool unnamed = true;
+        for (offset_t k = 0; k < 11; ++k) unnamed = unnamed && m.mem.read8(*at + sft::name + k) == ' ';
+        if (!unnamed || m.mem.read16(*at + sft::device_info) != opening.device_info ||
+            m.mem.read16(*at + sft::open_mode) != opening.mode)
+            continue;
+        slot_of(m, index) = {nullptr, true, false};
+        return sft_entry{index, *at, open_kind::host_stdout};
+    }
+    return open_sft_entry(m, std::move(opening));
+}
+
 dos_result<std::uint16_t> free_handle_slot(const machine& m, segment_t psp) {
     const linear_t table = jft_address(m, psp);
     for (std::uint16_t h = 0; h < handle_count(m, psp); ++h)

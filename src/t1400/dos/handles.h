@@ -134,6 +134,11 @@ std::optional<sft_entry> entry_of_handle(machine& m, segment_t psp, std::uint16_
 // error 4 when the table is full.
 dos_result<sft_entry> open_sft_entry(machine& m, sft_opening opening);
 
+// The entry for the host's standard output while it is redirected: the one an earlier run
+// left in use, held by a resident program that inherited it, or else a new one (error 4 when
+// the table is full). Each run's own would fill the table, one per resident.
+dos_result<sft_entry> open_host_stdout_entry(machine& m, std::uint8_t drive);
+
 // First free JFT slot of `psp`; error 4 when there is none.
 dos_result<std::uint16_t> free_handle_slot(const machine& m, segment_t psp);
 
