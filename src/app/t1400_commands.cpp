@@ -53,6 +53,9 @@ int reset(const std::vector<std::string>&) {
 int info(const std::vector<std::string>&) {
     return with_saved_machine(program, [](const t1400::machine& m) {
         std::fputs(t1400::describe_settings(m.settings).c_str(), stdout);
+        const unsigned booted_kb = t1400::kilobytes_below(m.mem.conventional_end());
+        std::printf("memory in the machine: %u KB%s\n", booted_kb,
+                    booted_kb == m.settings.memory_kb ? "" : " (as booted; 't1400 reset' takes the setting)");
         std::printf("backlight: %s (port FAh = %02Xh)\n", (m.backlight_port & 0x08) ? "on" : "off", m.backlight_port);
         std::printf("clock: %+lld s from the host's\n", static_cast<long long>(m.clock_offset_seconds));
         return 0;
@@ -235,16 +238,17 @@ int poke(const std::vector<std::string>& words) {
         if (!byte) return wrong_words("\"" + *word + "\" is no byte; write each byte in hex, 00 to FF");
         bytes.push_back(static_cast<std::uint8_t>(*byte));
     }
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto offset = static_cast<std::uint16_t>(address->offset + i);
-        const t1400::region place = t1400::region_of(t1400::to_linear(address->segment, offset));
-        if (place == t1400::region::rom || place == t1400::region::none) {
-            std::fprintf(stderr, "t1400: %04X:%04X is %s, where a write changes nothing; nothing was written\n",
-                         address->segment, offset, place == t1400::region::rom ? "the BIOS ROM" : "no memory");
-            return exit_status::command_line;
-        }
-    }
+    // Where memory is depends on the machine: a laptop with less RAM has none below A000h.
     return with_machine(program, false, [&](t1400::machine& m) {
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const auto offset = static_cast<std::uint16_t>(address->offset + i);
+            const t1400::region place = m.mem.region_at(t1400::to_linear(address->segment, offset));
+            if (place == t1400::region::rom || place == t1400::region::none) {
+                std::fprintf(stderr, "t1400: %04X:%04X is %s, where a write changes nothing; nothing was written\n",
+                             address->segment, offset, place == t1400::region::rom ? "the BIOS ROM" : "no memory");
+                return exit_status::command_line;
+            }
+        }
         for (std::size_t i = 0; i < bytes.size(); ++i)
             m.mem.write8(address->segment, static_cast<std::uint16_t>(address->offset + i), bytes[i]);
         return 0;
@@ -377,8 +381,9 @@ const std::vector<t1400_command>& t1400_commands() {
         {"memory", "--svg|--png FILE", "a picture of the 1 MiB address space, to scale, as SVG or PNG",
          "Every block of DOS's arena and of the upper 128K is drawn coloured by its owner and labelled\n"
          "with the owner's name and the block's size; the vector table, DOS, video memory, the ROM\n"
-         "and the bridge at 9FFEh, when in place, too. Both pictures are 900 pixels wide and 2 pixels\n"
-         "a kilobyte tall; the PNG's labels are in the console font of Debian's console-data package.\n"
+         "and a load's bridge (at 9FFEh on 640 KB), when in place, too. Both pictures are 900 pixels\n"
+         "wide and 2 pixels a kilobyte tall; the PNG's labels are in the console font of Debian's\n"
+         "console-data package.\n"
          "Example: t1400 memory --png map.png\n",
          2, 2, memory_picture},
         {"save", "NAME", "keep a named snapshot of the whole machine beside its image",

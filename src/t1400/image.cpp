@@ -35,8 +35,10 @@ constexpr std::size_t at_clock_offset = 24;
 constexpr std::size_t at_standby_requests = 32;
 constexpr std::size_t at_backlight = 36;
 constexpr std::size_t at_interrupts = 37;
+constexpr std::size_t at_memory_kb = 38;
 constexpr std::size_t at_kept_settings = image_header_size;
-constexpr std::uint32_t oldest_version_read = 2;  // the same layout, without kept settings
+constexpr std::uint32_t oldest_version_read = 2;             // the same layout, without kept settings
+constexpr std::uint32_t first_version_with_memory_size = 4;  // the earlier ones come from 640 KB laptops
 
 std::uint64_t get_le(std::span<const std::uint8_t> bytes, std::size_t at, int width) {
     std::uint64_t value = 0;
@@ -174,6 +176,14 @@ std::optional<kept_settings> kept_settings_in(std::span<const std::uint8_t> head
 }
 
 // Fields of a header whose checksum holds, yet that no save writes.
+// The conventional memory the machine was booted with; nothing for a size no laptop had.
+std::optional<unsigned> booted_memory_kb(std::span<const std::uint8_t> header) {
+    if (get_le(header, at_version, 4) < first_version_with_memory_size) return 640;
+    const auto kilobytes = static_cast<unsigned>(get_le(header, at_memory_kb, 2));
+    if (!is_conventional_memory_kb(kilobytes)) return std::nullopt;
+    return kilobytes;
+}
+
 void check_fields(std::span<const std::uint8_t> header, const std::string& path) {
     if (get_le(header, at_header_size, 4) != image_header_size) throw damaged(path, "header size");
     if (get_le(header, at_memory_offset, 4) != image_memory_offset) throw damaged(path, "memory offset");
@@ -183,6 +193,7 @@ void check_fields(std::span<const std::uint8_t> header, const std::string& path)
         throw damaged(path, "clock offset of " + std::to_string(clock_offset) + " s");
     if (header[at_interrupts] > 1) throw damaged(path, "interrupt flag");
     if (!kept_settings_in(header)) throw damaged(path, "kept settings");
+    if (!booted_memory_kb(header)) throw damaged(path, "conventional memory size");
 }
 
 // The bytes before the memory; the memory itself is written straight from the machine.
@@ -197,6 +208,7 @@ std::array<std::uint8_t, image_memory_offset> image_header(const machine& m) {
     put_le(header, at_standby_requests, 4, m.standby_requests_seen);
     header[at_backlight] = m.backlight_port;
     header[at_interrupts] = m.interrupts_enabled ? 1 : 0;
+    put_le(header, at_memory_kb, 2, kilobytes_below(m.mem.conventional_end()));
     const std::string kept = kept_settings_text(m.kept);
     if (kept.size() >= kept_settings_capacity) throw std::logic_error("kept settings larger than the image holds");
     std::copy(kept.begin(), kept.end(), header.begin() + at_kept_settings);
@@ -244,6 +256,7 @@ void read_image(machine& m, int fd, std::size_t size, const std::string& path) {
     m.backlight_port = header[at_backlight];
     m.interrupts_enabled = header[at_interrupts] != 0;
     m.kept = *kept_settings_in(header);
+    m.mem.set_conventional_end(conventional_end_of(*booted_memory_kb(header)));
 }
 
 // The BIOS tick count and its midnight flag, which a resume sets from the machine's clock.
@@ -297,7 +310,7 @@ image_found load_image(machine& m, const std::string& path) {
     try {
         read_image(m, file.get(), static_cast<std::size_t>(status.st_size), path);
     } catch (const image_error&) {
-        m.mem.power_on();
+        m.mem.power_on(m.mem.conventional_end());
         throw;
     }
     return image_found::loaded;

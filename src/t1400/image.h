@@ -1,11 +1,12 @@
 // The machine image: the whole machine between two runs, in one file.
 //
-// Layout (all numbers little-endian; version 3, which reads version 2's images too: those were
-// written with bytes 64-4095 zero, so they keep no settings):
+// Layout (all numbers little-endian; version 4, which reads the images of versions 2 and 3 too:
+// version 2's were written with bytes 64-4095 zero, so they keep no settings, and both with
+// bytes 38-39 zero, by laptops of 640 KB):
 //
 //   offset   size     field
 //   0        8        magic "T1400IMG"
-//   8        4        format version: 3
+//   8        4        format version: 4
 //   12       4        header size: 64 (the fixed fields below)
 //   16       4        offset of the memory: 4096
 //   20       4        length of the memory: 1048576
@@ -14,7 +15,8 @@
 //   32       4        standby requests the BIOS has let pass so far
 //   36       1        last byte written to port FAh (backlight)
 //   37       1        maskable interrupts enabled: 0 or 1
-//   38       26       zero
+//   38       2        conventional RAM in KB, as the machine was booted: 640, 512 or 256
+//   40       24       zero
 //   64       4032     the settings `t1400 set` keeps: lines "NAME=VALUE\n" (NAME a T1400_*
 //                     variable, no control characters in VALUE), in the order of their names,
 //                     then zeros (at least one)
@@ -40,7 +42,8 @@ struct machine;
 constexpr std::string_view image_magic = "T1400IMG";
 // 2: DOS keeps its swappable data area and system file table in its data segment.
 // 3: the settings kept in the image, after the fixed fields.
-constexpr std::uint32_t image_format_version = 3;
+// 4: the conventional RAM the machine was booted with.
+constexpr std::uint32_t image_format_version = 4;
 constexpr std::uint32_t image_header_size = 64;
 constexpr std::uint32_t image_memory_offset = 4096;
 constexpr std::size_t kept_settings_capacity = image_memory_offset - image_header_size;  // zero included

@@ -99,12 +99,11 @@ constexpr offset_t shell_stub(unsigned vector) { return static_cast<offset_t>(0x
 // Where a native caller's INT n returns to when a resident hook runs it on the CPU.
 constexpr offset_t bios_return_trap = 0xF000;
 
-// The arena after a cold boot of a 640 KB laptop with no CONFIG.SYS.
+// The arena after a cold boot with no CONFIG.SYS, below its free block.
 constexpr segment_t boot_first_mcb = 0x0B7A;
 constexpr std::uint16_t boot_config_paragraphs = 0x0201;
 constexpr std::uint16_t boot_shell_paragraphs = 0x00E5;
 constexpr std::uint16_t boot_shell_environment_paragraphs = 0x000A;
-constexpr segment_t memory_top = conventional_ram_end;
 constexpr segment_t boot_shell_psp = boot_first_mcb + 1 + boot_config_paragraphs + 1;  // 0D7Dh
 
 }  // namespace t1400::layout

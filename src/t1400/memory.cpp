@@ -11,7 +11,8 @@ constexpr linear_t standby_request_last = 0x4C6;
 
 memory::memory() : bytes_(memory_size, 0xFF) {}
 
-void memory::power_on() {
+void memory::power_on(segment_t ram_end) {
+    conventional_end_ = ram_end;
     std::fill(bytes_.begin(), bytes_.end(), 0xFF);
     standby_request_written = false;
 }
@@ -27,7 +28,7 @@ std::uint16_t memory::read16(linear_t address) const {
 
 void memory::write8(linear_t address, std::uint8_t value) {
     address &= memory_size - 1;
-    switch (region_of(address)) {
+    switch (region_at(address)) {
         case region::rom:
         case region::none:
             return;

@@ -21,7 +21,7 @@ constexpr linear_t to_linear(segment_t segment, offset_t offset) {
 }
 
 // Where the regions lie, by segment; the gaps between them hold nothing.
-constexpr segment_t conventional_ram_end = 0xA000;  // 640 KB from 0000h
+constexpr segment_t conventional_ram_end = 0xA000;  // 640 KB from 0000h, on a fully equipped laptop
 constexpr segment_t video_ram_segment = 0xB800;     // CGA text, 16 KB
 constexpr segment_t video_ram_end = 0xBC00;
 constexpr segment_t upper_ram_segment = 0xDC00;  // the upper 128K, RAM that DOS does not know of
@@ -31,17 +31,32 @@ constexpr linear_t upper_ram_size = to_linear(upper_ram_end, 0) - to_linear(uppe
 
 enum class region { ram, video, upper_ram, rom, none };
 
-constexpr region region_of(linear_t address) {
-    if (address < to_linear(conventional_ram_end, 0)) return region::ram;
+// `ram_end`: where the laptop's conventional RAM ends; a laptop with less than 640 KB has none
+// from there up to A000h.
+constexpr region region_of(linear_t address, segment_t ram_end) {
+    if (address < to_linear(ram_end, 0)) return region::ram;
     if (address >= to_linear(video_ram_segment, 0) && address < to_linear(video_ram_end, 0)) return region::video;
     if (address >= to_linear(upper_ram_segment, 0) && address < to_linear(upper_ram_end, 0)) return region::upper_ram;
     if (address >= to_linear(rom_segment, 0)) return region::rom;
     return region::none;
 }
 
+// The laptop came with 640 KB of conventional RAM; the models with less had 512 or 256 KB.
+constexpr bool is_conventional_memory_kb(unsigned kilobytes) {
+    return kilobytes == 640 || kilobytes == 512 || kilobytes == 256;
+}
+
+// The conventional RAM of a laptop with `kilobytes` of it, and back.
+constexpr segment_t conventional_end_of(unsigned kilobytes) { return static_cast<segment_t>(kilobytes * 64); }
+constexpr unsigned kilobytes_below(segment_t end) { return end / 64u; }
+
 class memory {
 public:
-    memory();
+    memory();  // 640 KB
+
+    // Where conventional RAM ends: A000h, or lower on a laptop with less of it.
+    segment_t conventional_end() const { return conventional_end_; }
+    region region_at(linear_t address) const { return region_of(address & (memory_size - 1), conventional_end_); }
 
     std::uint8_t read8(linear_t address) const;
     std::uint16_t read16(linear_t address) const;
@@ -64,13 +79,18 @@ public:
         return std::span<const std::uint8_t, memory_size>(bytes_.data(), memory_size);
     }
 
-    // Power-on content: FFh everywhere (RAM is then set by the BIOS and DOS).
-    void power_on();
+    // Power-on content: FFh everywhere (RAM is then set by the BIOS and DOS), with conventional
+    // RAM up to `ram_end`.
+    void power_on(segment_t ram_end);
+
+    // For a machine resumed from its image, whose bytes are as that much RAM left them.
+    void set_conventional_end(segment_t ram_end) { conventional_end_ = ram_end; }
 
     // Set by a write to the BIOS data area's standby request bytes (0040:00C4-00C6).
     bool standby_request_written = false;
 
 private:
+    segment_t conventional_end_ = conventional_ram_end;
     std::vector<std::uint8_t> bytes_;  // on the heap: machines live on test stacks too
 };
 

@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "t1400/memory.h"
+
 namespace t1400 {
 
 namespace {
@@ -167,6 +169,13 @@ void read_prn(const std::string& value, const std::string& current_directory, ma
     into.prn_file = device_file("T1400_PRN", value, current_directory);
 }
 
+void read_memory(const std::string& value, const std::string&, machine_settings& into) {
+    const auto kilobytes = number_from<unsigned>(value);
+    if (!kilobytes || !is_conventional_memory_kb(*kilobytes))
+        throw not_understood("T1400_MEMORY", value, "the conventional memory in KB: 640, 512 or 256");
+    into.memory_kb = *kilobytes;
+}
+
 std::string shortest(double value) {
     std::array<char, 32> text{};
     const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
@@ -218,6 +227,9 @@ constexpr std::array settings_table{
             [](const machine_settings& s) { return shortest(s.time_budget_seconds); }},
     setting{"T1400_FILES", "files", setting_effect::cold_boot, "FILES=: entries of DOS's system file table (8-255)",
             read_files, [](const machine_settings& s) { return std::to_string(s.files); }},
+    setting{"T1400_MEMORY", "memory", setting_effect::cold_boot,
+            "conventional memory in KB: 640, or 512 or 256 for the laptop with less RAM", read_memory,
+            [](const machine_settings& s) { return std::to_string(s.memory_kb); }},
     setting{"T1400_AUX", "aux", setting_effect::next_run,
             "host file that output to AUX and COM1 is appended to (default: dropped)", read_aux,
             [](const machine_settings& s) { return s.aux_file; }},

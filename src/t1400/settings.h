@@ -40,9 +40,10 @@ struct machine_settings {
     std::string trace_file;                                   // where the trace goes; empty: stderr
     std::uint64_t instruction_budget = 2'000'000'000;         // per program run on the emulated CPU
     double time_budget_seconds = 60.0;
-    unsigned files = 8;    // FILES=: the system file table's entries, laid out at a cold boot
-    std::string aux_file;  // host file that output to AUX (COM1) is appended to; empty: dropped
-    std::string prn_file;  // the same for PRN (LPT1)
+    unsigned files = 8;        // FILES=: the system file table's entries, laid out at a cold boot
+    unsigned memory_kb = 640;  // conventional RAM: 640, 512 or 256 KB, taken at a cold boot
+    std::string aux_file;      // host file that output to AUX (COM1) is appended to; empty: dropped
+    std::string prn_file;      // the same for PRN (LPT1)
     setting_origins origins;
 };
 

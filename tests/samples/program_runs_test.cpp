@@ -83,7 +83,7 @@ step timer_tick_at(std::uint32_t ticks) {
         m.mem.write16(t1400::layout::bios_data_segment, t1400::layout::bda_timer_ticks + 2,
                       static_cast<std::uint16_t>(ticks >> 16));
         t1400::cpu_regs regs;  // a stack in free memory, where the handler's pushes show nowhere
-        regs.ss = t1400::layout::memory_top - 0x100;
+        regs.ss = static_cast<t1400::segment_t>(m.mem.conventional_end() - 0x100);
         regs.sp = 0x1000;
         t1400::raise_interrupt(m, 0x08, regs);
         std::string corner;

@@ -26,6 +26,7 @@ inline void give_distinct_state(t1400::machine& m) {
     m.clock_offset_seconds = -1'234'567'890;
     m.standby_requests_seen = 3;
     m.kept = {{"T1400_FILES", "20"}, {"T1400_DRIVE_C", "/home/user/dos"}};
+    m.mem.set_conventional_end(t1400::conventional_end_of(256));
 }
 
 inline void expect_same_state(const t1400::machine& expected, const t1400::machine& actual) {
@@ -35,6 +36,7 @@ inline void expect_same_state(const t1400::machine& expected, const t1400::machi
     EXPECT_EQ(expected.clock_offset_seconds, actual.clock_offset_seconds);
     EXPECT_EQ(expected.standby_requests_seen, actual.standby_requests_seen);
     EXPECT_EQ(expected.kept, actual.kept);
+    EXPECT_EQ(expected.mem.conventional_end(), actual.mem.conventional_end());
 }
 
 inline std::set<std::string> names_in(const std::filesystem::path& folder) {

@@ -80,6 +80,7 @@ TEST(machine_image, HeaderAndChecksumBytes) {
     m.clock_offset_seconds = -2;
     m.standby_requests_seen = 3;
     m.kept = {{"T1400_UPPER_RAM", "zeros"}, {"T1400_FILES", "9"}};
+    m.mem.set_conventional_end(t1400::conventional_end_of(512));
     t1400::save_image(m, folder / "machine.img");
 
     const std::string bytes = test_support::read_file(folder / "machine.img");
@@ -138,7 +139,7 @@ TEST(machine_image, ARejectedFileIsKeptByteForByteAndTheMachineUnchanged) {
         {"another magic", [](std::string& b) { b[7] = 'X'; }, image_problem::foreign},
         {"a short text", [](std::string& b) { b = "notes\n"; }, image_problem::foreign},
         {"format version 1", [](std::string& b) { b[8] = 1; }, image_problem::other_version},
-        {"format version 4", [](std::string& b) { b[8] = 4; }, image_problem::other_version},
+        {"format version 5", [](std::string& b) { b[8] = 5; }, image_problem::other_version},
         {"format version 258",
          [](std::string& b) {
              b[8] = 2;
@@ -166,6 +167,9 @@ TEST(machine_image, ARejectedFileIsKeptByteForByteAndTheMachineUnchanged) {
          sealed([](std::string& b) { put_clock_offset(b, static_cast<std::uint64_t>(-4'743'360'001)); }),
          image_problem::damaged},
         {"interrupt flag 2", sealed([](std::string& b) { b[37] = 2; }), image_problem::damaged},
+        {"memory of 0 KB", sealed([](std::string& b) { b[38] = 0, b[39] = 0; }), image_problem::damaged},
+        {"memory of 384 KB", sealed([](std::string& b) { b[38] = static_cast<char>(0x80), b[39] = 1; }),
+         image_problem::damaged},
     };
     test_support::temp_folder folder;
     t1400::machine source;
@@ -197,22 +201,28 @@ TEST(machine_image, ARejectedFileIsKeptByteForByteAndTheMachineUnchanged) {
     test_support::expect_golden(messages, "t1400/golden/image_rejections.txt");
 }
 
-// Version 2 wrote the same layout with no settings kept: its images resume, the next save
-// writes version 3.
-TEST(machine_image, AVersion2ImageLoadsWithNothingKept) {
-    test_support::temp_folder folder;
-    t1400::machine old;
-    give_distinct_state(old);
-    old.kept.clear();
-    t1400::save_image(old, folder / "machine.img");
-    std::string bytes = test_support::read_file(folder / "machine.img");
-    sealed([](std::string& b) { b[8] = 2; })(bytes);
-    write_bytes(folder / "machine.img", bytes);
+// Versions 2 and 3 wrote the same layout with the memory size's bytes zero, from 640 KB
+// laptops, and version 2 with no settings kept: their images resume, the next save writes
+// version 4.
+TEST(machine_image, Version2And3ImagesLoadAs640KBMachines) {
+    for (const char version : {2, 3}) {
+        SCOPED_TRACE(int{version});
+        test_support::temp_folder folder;
+        t1400::machine old;
+        give_distinct_state(old);
+        old.mem.set_conventional_end(t1400::conventional_end_of(640));
+        if (version == 2) old.kept.clear();
+        t1400::save_image(old, folder / "machine.img");
+        std::string bytes = test_support::read_file(folder / "machine.img");
+        sealed([&](std::string& b) { b[8] = version, b[38] = 0, b[39] = 0; })(bytes);
+        write_bytes(folder / "machine.img", bytes);
 
-    t1400::machine loaded;
-    loaded.kept = {{"T1400_FILES", "30"}};
-    EXPECT_EQ(t1400::load_image(loaded, folder / "machine.img"), image_found::loaded);
-    expect_same_state(old, loaded);
+        t1400::machine loaded;
+        loaded.kept = {{"T1400_FILES", "30"}};
+        loaded.mem.set_conventional_end(t1400::conventional_end_of(256));
+        EXPECT_EQ(t1400::load_image(loaded, folder / "machine.img"), image_found::loaded);
+        expect_same_state(old, loaded);
+    }
 }
 
 TEST(image_session, SavesOverNothingInPrivateFoldersThenOverWhatItLoaded) {

@@ -65,6 +65,9 @@ TEST(machine_settings, ReadFromTheEnvironment) {
         {"files largest", {{"T1400_FILES", "255"}}},
         {"files below DOS's least", {{"T1400_FILES", "7"}}},
         {"files above DOS's most", {{"T1400_FILES", "256"}}},
+        {"memory 512", {{"T1400_MEMORY", "512"}}},
+        {"memory of no model", {{"T1400_MEMORY", "384"}}},
+        {"memory with unit", {{"T1400_MEMORY", "640K"}}},
         {"upper RAM zeros", {{"T1400_UPPER_RAM", "zeros"}}},
         {"upper RAM ff", {{"T1400_UPPER_RAM", "ff"}}},
         {"upper RAM FF is a file's name", {{"T1400_UPPER_RAM", "FF"}}},
@@ -77,6 +80,7 @@ TEST(machine_settings, ReadFromTheEnvironment) {
          {{"T1400_FILES", "20"}, {"T1400_STANDBY", "never"}}},
         {"a kept folder that is gone", {}, {{"T1400_DRIVE_C", "TMP/gone"}}},
         {"a kept value the environment overrides is not read", {{"T1400_FILES", "9"}}, {{"T1400_FILES", "7"}}},
+        {"kept memory", {}, {{"T1400_MEMORY", "256"}}},
     };
     test_support::temp_folder folder;
     const std::string tmp = folder.path().string();
@@ -128,6 +132,8 @@ TEST(machine_settings, ValuesToKeep) {
         {"cpu_seconds", "2.50"},
         {"prn", "printed\nfile"},
         {"aux", "../work/aux.txt"},
+        {"memory", "0512"},
+        {"memory", "1024"},
     };
     test_support::temp_folder folder;
     const std::string tmp = folder.path().string();

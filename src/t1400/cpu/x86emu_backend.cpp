@@ -580,11 +580,9 @@ std::uint8_t port_read(const machine& m, std::uint16_t port) {
 // a few; for them the results are any_memory_or_port's.
 
 // Conventional RAM above the BIOS data area: there a write is nothing but a store (the memory
-// watches bytes of the data area and ignores writes to the ROM and the empty regions).
+// watches bytes of the data area and ignores writes to the ROM and the empty regions, and to
+// the conventional RAM a smaller laptop lacks).
 constexpr linear_t plain_ram_first = to_linear(layout::bios_data_segment, 0x100);
-constexpr linear_t plain_ram_end = to_linear(conventional_ram_end, 0);
-static_assert(region_of(plain_ram_first) == region::ram && region_of(plain_ram_end - 1) == region::ram &&
-              region_of(plain_ram_end) != region::ram);
 
 // A read that does not wrap at 1 MiB, little-endian.
 template <unsigned bytes>
@@ -599,7 +597,7 @@ bool quick_read(const memory& mem, u32 address, u32* value) {
 
 template <unsigned bytes>
 bool quick_write(memory& mem, u32 address, u32 value) {
-    if (address < plain_ram_first || address > plain_ram_end - bytes) return false;
+    if (address < plain_ram_first || address > to_linear(mem.conventional_end(), 0) - bytes) return false;
     std::uint8_t* at = mem.raw().data() + address;
     for (unsigned i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
     return true;

@@ -149,8 +149,14 @@ std::optional<segment_t> arena_damage(const memory& mem) {
     if (chain.end != chain_end::last_block) return chain.stopped_at;
     const mcb_info& last = chain.blocks.back();
     const std::uint32_t end = std::uint32_t{last.segment} + last.size + 1;
-    if (end == conventional_ram_end || end == upper_ram_end) return std::nullopt;
+    if (end == mem.conventional_end() || end == upper_ram_end) return std::nullopt;
     return last.segment;
+}
+
+std::optional<segment_t> bridge_into_upper_ram(const arena_listing& dos_chain) {
+    for (std::size_t i = 1; i < dos_chain.blocks.size(); ++i)
+        if (dos_chain.blocks[i].segment == upper_ram_segment) return dos_chain.blocks[i - 1].segment;
+    return std::nullopt;
 }
 
 arena_listing arena_blocks_from(const memory& mem, segment_t first) {

@@ -82,12 +82,16 @@ struct arena_listing {
 };
 
 // Where DOS's chain is damaged, if it is: a header that is neither 'M' nor 'Z', a size running
-// past FFFFh, or a last block that ends neither at 640K nor at the top of the upper 128K.
+// past FFFFh, or a last block that ends neither at the end of conventional RAM nor at the top of the upper 128K.
 std::optional<segment_t> arena_damage(const memory& mem);
 
 // The chain as it stands, read without changing anything: DOS's, or one from any first MCB.
 arena_listing arena_blocks(const memory& mem);
 arena_listing arena_blocks_from(const memory& mem, segment_t first);
+
+// The block of DOS's chain whose header carries the chain on into the upper 128K, as LAPMGR's
+// bridge does for the length of a load; none when the chain stays below it.
+std::optional<segment_t> bridge_into_upper_ram(const arena_listing& dos_chain);
 
 // INT 21h on registers, reading the current PSP and the strategy from DOS's variables.
 // Success: CF=0 and AX as each function leaves it; failure: CF=1, AX = the error code.

@@ -1,4 +1,5 @@
-// A cold boot: what the BIOS and MS-DOS 3.30 leave on a 640 KB laptop with no CONFIG.SYS.
+// A cold boot: what the BIOS and MS-DOS 3.30 leave on a laptop with no CONFIG.SYS, its arena
+// running up to the end of the conventional RAM it has (640 KB, or 512 or 256 KB).
 #include <cstring>
 #include <fstream>
 
@@ -29,8 +30,8 @@ void set_vector(memory& mem, unsigned vector, segment_t segment, offset_t offset
 }
 
 void power_on_memory(machine& m) {
-    m.mem.power_on();
-    for (linear_t a = 0; a < to_linear(conventional_ram_end, 0); ++a) m.mem.write8(a, 0);
+    m.mem.power_on(conventional_end_of(m.settings.memory_kb));
+    for (linear_t a = 0; a < to_linear(m.mem.conventional_end(), 0); ++a) m.mem.write8(a, 0);
     const linear_t upper = to_linear(upper_ram_segment, 0);
     if (m.settings.upper_ram == upper_ram_content::zeros)
         for (linear_t a = upper; a < upper + upper_ram_size; ++a) m.mem.write8(a, 0);
@@ -75,7 +76,8 @@ void build_vector_table(machine& m) {
 void build_bios_data(machine& m) {
     for (offset_t i = 0; i < 0x100; ++i) m.mem.write8(bios_data_segment, i, 0);
     m.mem.write16(bios_data_segment, bda_equipment, 0x0061);  // two diskette drives, 80x25 colour
-    m.mem.write16(bios_data_segment, bda_memory_kb, 640);
+    m.mem.write16(bios_data_segment, bda_memory_kb,
+                  static_cast<std::uint16_t>(kilobytes_below(m.mem.conventional_end())));
     m.mem.write16(bios_data_segment, bda_key_buffer_head, default_key_buffer_start);  // empty
     m.mem.write16(bios_data_segment, bda_key_buffer_tail, default_key_buffer_start);
     m.mem.write16(bios_data_segment, bda_key_buffer_start, default_key_buffer_start);
@@ -123,7 +125,8 @@ void build_arena(machine& m) {
     write_mcb(m.mem, config, mcb_more, owner_dos, boot_config_paragraphs);
     write_mcb(m.mem, shell, mcb_more, boot_shell_psp, boot_shell_paragraphs);
     write_mcb(m.mem, environment, mcb_more, boot_shell_psp, boot_shell_environment_paragraphs);
-    write_mcb(m.mem, free_block, mcb_last, owner_free, static_cast<std::uint16_t>(memory_top - free_block - 1));
+    write_mcb(m.mem, free_block, mcb_last, owner_free,
+              static_cast<std::uint16_t>(m.mem.conventional_end() - free_block - 1));
 }
 
 // The primary COMMAND.COM: its own parent, its handlers for 22h-24h and 2Eh, its master
@@ -132,7 +135,7 @@ void build_primary_shell(machine& m) {
     memory& mem = m.mem;
     const segment_t psp = boot_shell_psp;
     write_fixed_psp_fields(mem, psp);
-    mem.write16(psp, psp::memory_top, memory_top);
+    mem.write16(psp, psp::memory_top, mem.conventional_end());
     for (unsigned i = 0; i < 3; ++i) {
         mem.write16(psp, static_cast<offset_t>(psp::saved_vectors + 4 * i), shell_stub(0x22 + i));
         mem.write16(psp, static_cast<offset_t>(psp::saved_vectors + 4 * i + 2), psp);

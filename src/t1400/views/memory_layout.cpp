@@ -31,7 +31,6 @@ constexpr double leader_width = 0.5;
 constexpr double swatch_outline_width = 0.5;
 constexpr double bridge_width = 2;
 constexpr double bridge_overhang = 3;  // the bridge's line reaches out of the bar, short of the address marks
-constexpr segment_t bridge_segment = conventional_ram_end - 2;
 
 constexpr colour black = {0x00, 0x00, 0x00};
 constexpr colour leader_grey = {0x99, 0x99, 0x99};
@@ -104,7 +103,7 @@ std::vector<area> areas_of(const memory& mem, const arena_listing& dos_chain, bo
          "video memory (CGA text)",
          ""},
         {to_linear(rom_segment, 0), memory_size, {0x73, 0x73, 0x73}, "BIOS ROM", ""},
-        {to_linear(conventional_ram_end, 0), to_linear(video_ram_segment, 0), empty_grey, "no memory", ""},
+        {to_linear(mem.conventional_end(), 0), to_linear(video_ram_segment, 0), empty_grey, "no memory", ""},
         {to_linear(video_ram_end, 0), to_linear(upper_ram_segment, 0), empty_grey, "no memory", ""},
     };
     add_chain(mem, dos_chain, areas);
@@ -142,14 +141,13 @@ void place_labels(std::vector<picture_area>& areas) {
 
 memory_layout lay_out_memory(const memory& mem) {
     const arena_listing dos_chain = arena_blocks(mem);
-    const bool bridged = std::any_of(dos_chain.blocks.begin(), dos_chain.blocks.end(),
-                                     [](const mcb_info& block) { return block.segment == upper_ram_segment; });
+    const std::optional<segment_t> bridge = bridge_into_upper_ram(dos_chain);
     memory_layout picture;
     picture.width = picture_width;
     picture.height = y_of(memory_size) + top_margin + labels_below_bar * label_spacing;
     picture.bar = {bar_left, top_margin, bar_width, y_of(memory_size) - top_margin, empty_grey, black};
 
-    for (const area& a : areas_of(mem, dos_chain, bridged)) {
+    for (const area& a : areas_of(mem, dos_chain, bridge.has_value())) {
         const double top = y_of(a.start);
         const double bottom = y_of(a.end);
         const double middle = (top + bottom) / 2;
@@ -165,11 +163,11 @@ memory_layout lay_out_memory(const memory& mem) {
     for (linear_t address = 0; address <= memory_size; address += 0x10000)
         picture.address_marks.push_back(
             {bar_left - mark_gap, y_of(address) + baseline_drop, formatted("%05Xh", address), black, text_anchor::end});
-    if (bridged) {
-        const double y = y_of(to_linear(bridge_segment, 0));
+    if (bridge) {
+        const double y = y_of(to_linear(*bridge, 0));
         picture.bridge =
             picture_mark{{bar_left - bridge_overhang, y, bar_left + bar_width, y, bridge_red, bridge_width},
-                         {bar_left + 4, y - baseline_drop, "bridge 9FFEh", bridge_red}};
+                         {bar_left + 4, y - baseline_drop, formatted("bridge %04Xh", *bridge), bridge_red}};
     }
     return picture;
 }

@@ -1,7 +1,8 @@
 // Where the picture of the 1 MiB address space puts each thing, for every way it is drawn: the
 // vector table and DOS's data, each block of DOS's arena and of the upper 128K coloured by owner
-// and labelled with its owner's name and size, video memory, the holes and the ROM, and the
-// bridge at 9FFEh when in place. Coordinates are pixels, y downwards, at 2 pixels a kilobyte.
+// and labelled with its owner's name and size, video memory, the holes (with the conventional
+// RAM a smaller laptop lacks) and the ROM, and a load's bridge when in place (9FFEh on a
+// 640 KB laptop). Coordinates are pixels, y downwards, at 2 pixels a kilobyte.
 #pragma once
 
 #include <optional>
@@ -46,7 +47,7 @@ struct picture_area {
     picture_text label;
 };
 
-// The bridge: a line across the bar at 9FFEh, named beside it.
+// The bridge: a line across the bar at its MCB, named beside it.
 struct picture_mark {
     picture_line line;
     picture_text label;

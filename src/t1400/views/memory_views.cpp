@@ -18,12 +18,6 @@ bool upper_arena_set_up(const memory& mem) {
     return type == mcb_more || type == mcb_last;
 }
 
-bool holds(const arena_listing& listing, segment_t mcb) {
-    for (const mcb_info& block : listing.blocks)
-        if (block.segment == mcb) return true;
-    return false;
-}
-
 std::string chain_text(const memory& mem, const arena_listing& listing) {
     std::string text = "  MCB  Type Owner  Size  Owner's name\n";
     for (const mcb_info& block : listing.blocks)
@@ -60,7 +54,7 @@ std::string holder(const memory& mem, const arena_listing& dos_chain, const aren
     if (const auto block = block_holding(dos_chain, address)) return in_block(*block, "DOS's arena");
     if (const auto block = block_holding(upper_chain, address)) return in_block(*block, "the upper 128K");
     const segment_t first_mcb = mem.read16(layout::dos_data_segment, layout::first_mcb_word);
-    switch (region_of(address)) {
+    switch (mem.region_at(address)) {
         case region::ram:
             if (address < to_linear(layout::bios_data_segment, 0x100)) return "the vector table and BIOS data";
             return address < to_linear(first_mcb, 0) ? "DOS" : "conventional memory outside every block";
@@ -82,7 +76,8 @@ std::string blocks_text(const memory& mem) {
     const arena_listing dos_chain = arena_blocks(mem);
     std::string text = "DOS's arena (sizes in paragraphs)\n" + chain_text(mem, dos_chain);
     if (!upper_arena_set_up(mem)) return text;
-    if (holds(dos_chain, upper_ram_segment)) return text + "the bridge at 9FFEh joins the upper 128K to DOS's arena\n";
+    if (const auto bridge = bridge_into_upper_ram(dos_chain))
+        return text + formatted("the bridge at %04Xh joins the upper 128K to DOS's arena\n", *bridge);
     return text + "\nUpper 128K\n" + chain_text(mem, arena_blocks_from(mem, upper_ram_segment));
 }
 

@@ -90,7 +90,8 @@ struct booted_machine {
     std::unique_ptr<t1400::machine> m = std::make_unique<t1400::machine>();
     std::shared_ptr<std::string> errors = std::make_shared<std::string>();
 
-    booted_machine() {
+    explicit booted_machine(unsigned memory_kb = 640) {
+        m->settings.memory_kb = memory_kb;
         t1400::cold_boot(*m);
         m->host.write_stdout = [](std::string_view) {};
         m->host.write_stderr = [out = errors](std::string_view text) { out->append(text); };

@@ -39,4 +39,20 @@ TEST(guest_memory, WordAccessesAtRegionEdgesAndFetchesPast1MiBWrap) {
     EXPECT_EQ(fixture_word(*m, 0x104), first_word);
 }
 
+// A laptop with less RAM tells a program its size, and its writes past the end are lost, on
+// the path that takes plain RAM writes without a look as on the other.
+TEST(guest_memory, WritesPastTheEndOfConventionalMemoryAreLost) {
+    for (const unsigned kilobytes : {640u, 512u, 256u}) {
+        SCOPED_TRACE(kilobytes);
+        booted_machine m(kilobytes);
+        cpu_regs start = load_fixture(*m, "memory_end");
+        EXPECT_EQ(t1400::cpu_run_program(*m, start).why, run_outcome::reason::halted);
+        const t1400::linear_t end = kilobytes * 1024;
+        EXPECT_EQ(fixture_word(*m, 0x102), kilobytes);
+        EXPECT_EQ(m->mem.read16(end - 3), 0x5678);
+        EXPECT_EQ(m->mem.read8(end - 1), 0x34);
+        EXPECT_EQ(m->mem.read8(end), 0xFF);
+    }
+}
+
 }  // namespace

@@ -23,8 +23,9 @@ constexpr segment_t resident_psp = upper_ram_segment + 1;
 constexpr segment_t resident_environment = upper_ram_segment + 0x12;
 
 // DC00: the resident's program block (its PSP at DC01), DC11: its environment, then free.
-std::unique_ptr<machine> machine_with_a_resident() {
+std::unique_ptr<machine> machine_with_a_resident(unsigned memory_kb = 640) {
     auto m = std::make_unique<machine>();
+    m->settings.memory_kb = memory_kb;
     cold_boot(*m);
     memory& mem = m->mem;
     write_mcb(mem, upper_ram_segment, mcb_more, resident_psp, 0x10);
@@ -43,15 +44,35 @@ std::unique_ptr<machine> machine_with_a_resident() {
     set_vector(0x61, video_ram_segment, 0);
     set_vector(0x62, 0x5000, 0);  // in DOS's big free block
     set_vector(0x63, 0xA000, 0);  // no memory there
+    set_vector(0x64, 0x9000, 0);  // RAM only on a 640 KB laptop
     return m;
+}
+
+// DOS's chain carried on into the upper 128K as a load's bridge does: the header of the last
+// paragraph of conventional memory, owned by DOS and reaching up to DC00h.
+void put_bridge(machine& m) {
+    const segment_t top = m.mem.conventional_end() - 2;
+    const segment_t last = arena_blocks(m.mem).blocks.back().segment;
+    write_mcb(m.mem, last, mcb_more, owner_free, static_cast<std::uint16_t>(top - last - 1));
+    write_mcb(m.mem, top, mcb_more, owner_dos, static_cast<std::uint16_t>(upper_ram_segment - top - 1));
 }
 
 TEST(memory_views, blocks_and_vectors_name_their_owners) {
     auto m = machine_with_a_resident();
     test_support::expect_golden(
-        blocks_text(m->mem) + "\n" + vectors_text(m->mem, 0x1C, 0x22) + vectors_text(m->mem, 0x60, 0x63),
+        blocks_text(m->mem) + "\n" + vectors_text(m->mem, 0x1C, 0x22) + vectors_text(m->mem, 0x60, 0x64),
         "t1400/views/golden/resident_in_upper.txt");
     EXPECT_EQ(resident_programs(*m), std::vector<std::string>{"C:\\TSR.COM"});
+}
+
+// On 512 KB DOS's arena ends at 8000h, the RAM above it is no memory, and the bridge of a load
+// stands at 7FFEh.
+TEST(memory_views, a_laptop_with_512_kb_ends_its_chain_and_memory_at_8000h) {
+    auto m = machine_with_a_resident(512);
+    std::string text = blocks_text(m->mem) + "\n" + vectors_text(m->mem, 0x60, 0x64);
+    put_bridge(*m);
+    text += "\nwhile a load's bridge stands:\n" + blocks_text(m->mem) + vectors_text(m->mem, 0x64, 0x64);
+    test_support::expect_golden(text, "t1400/views/golden/resident_in_upper_512k.txt");
 }
 
 TEST(memory_views, a_damaged_chain_is_named_where_it_breaks) {
@@ -88,6 +109,12 @@ std::map<std::string, drawn_block> block_rectangles(const std::string& svg) {
     return blocks;
 }
 
+std::string hex4(unsigned segment) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", segment);
+    return text;
+}
+
 std::vector<std::string> labels(const std::string& svg) {
     std::vector<std::string> texts;
     const std::regex text(R"re(<text [^>]*>([^<]*)</text>)re");
@@ -106,8 +133,7 @@ TEST(memory_picture, every_block_of_both_chains_is_drawn_to_scale_and_labelled) 
     for (const arena_listing& chain : {arena_blocks(m->mem), arena_blocks_from(m->mem, upper_ram_segment)}) {
         for (const mcb_info& block : chain.blocks) {
             ++blocks;
-            char mcb[5];
-            std::snprintf(mcb, sizeof mcb, "%04X", block.segment);
+            const std::string mcb = hex4(block.segment);
             ASSERT_TRUE(drawn.contains(mcb)) << mcb;
             EXPECT_NEAR(drawn.at(mcb).height, (block.size + 1) * pixels_per_paragraph, 1e-4) << mcb;
             EXPECT_NEAR(drawn.at(mcb).top - drawn.at("0B7A").top,
@@ -124,16 +150,41 @@ TEST(memory_picture, every_block_of_both_chains_is_drawn_to_scale_and_labelled) 
 }
 
 TEST(memory_picture, the_bridge_is_drawn_while_it_joins_the_chains) {
-    auto m = machine_with_a_resident();
-    const segment_t last = arena_blocks(m->mem).blocks.back().segment;
-    write_mcb(m->mem, last, mcb_more, owner_free, static_cast<std::uint16_t>(conventional_ram_end - 2 - last - 1));
-    write_mcb(m->mem, conventional_ram_end - 2, mcb_more, owner_dos,
-              static_cast<std::uint16_t>(upper_ram_segment - conventional_ram_end + 1));
-    const std::string svg = memory_svg(m->mem);
-    test_support::expect_golden(svg, "t1400/views/golden/bridged.svg");
-    EXPECT_NE(svg.find("class=\"bridge\""), std::string::npos);
-    EXPECT_TRUE(block_rectangles(svg).contains("9FFE"));
-    EXPECT_TRUE(block_rectangles(svg).contains("DC16"));
+    for (const unsigned kilobytes : {640u, 512u, 256u}) {
+        SCOPED_TRACE(kilobytes);
+        auto m = machine_with_a_resident(kilobytes);
+        put_bridge(*m);
+        const std::string svg = memory_svg(m->mem);
+        test_support::expect_golden(svg, kilobytes == 640
+                                             ? std::string("t1400/views/golden/bridged.svg")
+                                             : "t1400/views/golden/bridged_" + std::to_string(kilobytes) + "k.svg");
+        const std::string bridge = hex4(m->mem.conventional_end() - 2);
+        EXPECT_NE(svg.find("class=\"bridge\""), std::string::npos);
+        const auto texts = labels(svg);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "bridge " + bridge + "h"), texts.end());
+        EXPECT_TRUE(block_rectangles(svg).contains(bridge));
+        EXPECT_TRUE(block_rectangles(svg).contains("DC16"));
+    }
+}
+
+// The RAM a smaller laptop lacks is drawn with the hole above it, from its end to the video memory.
+TEST(memory_picture, missing_ram_is_drawn_as_no_memory) {
+    for (const unsigned kilobytes : {640u, 512u, 256u}) {
+        SCOPED_TRACE(kilobytes);
+        auto m = machine_with_a_resident(kilobytes);
+        const std::string svg = memory_svg(m->mem);
+        const double end_y = 30 + kilobytes * 2.0;  // the top margin, then 2 pixels a KB
+        const std::regex no_memory(
+            R"re(<rect [^>]*y="([0-9.]+)" [^>]*height="([0-9.]+)"[^>]* class="region"/>\n(?:<(?:line|rect) [^>]*/>\n)*<text [^>]*>no memory</text>)re");
+        std::vector<std::pair<double, double>> holes;
+        for (std::sregex_iterator it(svg.begin(), svg.end(), no_memory), end; it != end; ++it)
+            holes.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+        ASSERT_EQ(holes.size(), 2u);
+        EXPECT_NEAR(holes[0].first, end_y, 1e-4);
+        EXPECT_NEAR(holes[0].first + holes[0].second, 30 + 736 * 2.0, 1e-4) << "up to B800h";
+        const drawn_block last = block_rectangles(svg).at(hex4(arena_blocks(m->mem).blocks.back().segment));
+        EXPECT_NEAR(last.top + last.height, end_y, 1e-4) << "DOS's last block ends there";
+    }
 }
 
 }  // namespace
