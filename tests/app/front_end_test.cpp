@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -313,6 +314,34 @@ TEST_F(front_end, poke_then_peek_shows_the_bytes) {
     EXPECT_EQ(error_output(), "t1400: FC00:0000 is the BIOS ROM, where a write changes nothing; nothing was written\n");
     EXPECT_EQ(run(t1400_binary + " peek 9000 1").exit_code, 2);
     EXPECT_EQ(run(t1400_binary + " poke 9000:0 100").exit_code, 2);
+}
+
+// The memory size is the machine's from its cold boot on: a resumed image keeps it whatever
+// T1400_MEMORY says now, until the next reset takes the setting.
+TEST_F(front_end, a_laptop_booted_with_512_kb_keeps_it_until_a_reset) {
+    ASSERT_EQ(run("T1400_MEMORY=512 " + t1400_binary + " reset").exit_code, 0);
+    const command_result run_shell = run("printf 'LAPMGR MAP\\r\\nEXIT\\r\\n' | " + lapmgr + " LOAD COMMAND.COM");
+    EXPECT_EQ(run_shell.exit_code, 0);
+    test_support::expect_golden(run_shell.out, "app/golden/shell_under_load_512k.txt");
+
+    const auto memory_lines = [](const std::string& info) {
+        std::istringstream in(info);
+        std::string lines;
+        for (std::string line; std::getline(in, line);)
+            if (line.starts_with("T1400_MEMORY=") || line.starts_with("memory")) lines += line + "\n";
+        return lines;
+    };
+    EXPECT_EQ(memory_lines(run(t1400_binary + " info").out),
+              "T1400_MEMORY=640 (default; at a cold boot)\n"
+              "memory in the machine: 512 KB (as booted; 't1400 reset' takes the setting)\n");
+    EXPECT_EQ(run(t1400_binary + " poke 7FFF:000F 41 42").exit_code, 2);
+    EXPECT_EQ(error_output(), "t1400: 7FFF:0010 is no memory, where a write changes nothing; nothing was written\n");
+    EXPECT_EQ(run(t1400_binary + " peek 7FFF:000E 4").out,
+              "7FFF:000E  00 00 FF FF                                        \u00a0\u00a0\n");
+
+    ASSERT_EQ(run(t1400_binary + " reset").exit_code, 0);
+    EXPECT_EQ(memory_lines(run(t1400_binary + " info").out),
+              "T1400_MEMORY=640 (default; at a cold boot)\nmemory in the machine: 640 KB\n");
 }
 
 TEST_F(front_end, a_snapshot_brings_the_machine_back) {

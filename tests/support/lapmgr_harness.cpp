@@ -7,9 +7,12 @@
 
 namespace test_support {
 
-test_laptop booted_laptop(bool terminal) {
+namespace {
+
+test_laptop booted(bool terminal, unsigned memory_kb) {
     test_laptop laptop{std::make_unique<t1400::machine>(), std::make_shared<std::string>()};
     t1400::machine& m = *laptop.machine;
+    m.settings.memory_kb = memory_kb;
     t1400::cold_boot(m);
     m.host.stdout_is_terminal = terminal;
     m.host.write_stdout = [out = laptop.captured](std::string_view bytes) { out->append(bytes); };
@@ -17,6 +20,12 @@ test_laptop booted_laptop(bool terminal) {
     app::equip_machine(m);
     return laptop;
 }
+
+}  // namespace
+
+test_laptop booted_laptop(bool terminal) { return booted(terminal, 640); }
+
+test_laptop booted_laptop_with(unsigned memory_kb) { return booted(false, memory_kb); }
 
 std::optional<int> exit_code(const t1400::dos_result<std::uint8_t>& run) {
     if (!run.ok()) return std::nullopt;

@@ -18,6 +18,8 @@ struct test_laptop {
     std::shared_ptr<std::string> captured;  // bytes the host's standard output received
 };
 test_laptop booted_laptop(bool terminal = false);
+// One with `memory_kb` of conventional memory (640, 512 or 256).
+test_laptop booted_laptop_with(unsigned memory_kb);
 
 // The exit code of a program run from the shell; nothing when exec refused to start it.
 std::optional<int> exit_code(const t1400::dos_result<std::uint8_t>& run);

@@ -12,11 +12,14 @@ namespace {
 constexpr std::uint8_t never_set_up = 0xFF;
 constexpr mcb_record fresh_upper_arena{mcb_last, owner_free, 0x1FFF};
 
-// The last paragraph below 640K; as 'M', owned by DOS and 3C01h paragraphs long, its header
-// carries DOS's chain over the video and ROM area on to DC00h.
-constexpr std::uint16_t bridge_place = 0x9FFE;
-constexpr mcb_record bridge{mcb_more, owner_dos, 0x3C01};
-static_assert(bridge_place + 1 + bridge.size == upper_arena_segment);
+// The bridge is the header of the one paragraph held at the top of the low arena: as 'M',
+// owned by DOS and reaching up to DC00h, it carries DOS's chain on to the upper arena over what
+// lies between: the video and ROM area (from 9FFEh, 3C01h paragraphs, on a 640 KB laptop), and
+// on one with less RAM the RAM it lacks too.
+constexpr mcb_record bridge_from(std::uint16_t top_paragraph) {
+    return {mcb_more, owner_dos, static_cast<std::uint16_t>(upper_arena_segment - top_paragraph)};
+}
+static_assert(0x9FFE + 1 + bridge_from(0x9FFF).size == upper_arena_segment);
 
 constexpr std::uint16_t first_fit = 0;
 constexpr std::uint16_t last_fit = 2;
@@ -73,7 +76,8 @@ std::int16_t load_high(run& r, std::int16_t init_first, const char* program, cha
     dos_call_seg(r);
     if (r.dos_regs.carry) report_error(r, last_block_not_resized, r.dos_regs.ax);
 
-    // Last fit hands out the one paragraph that the shrinking freed, right behind 9FFEh.
+    // Last fit hands out the one paragraph that the shrinking freed, the top of conventional
+    // memory: right behind 9FFEh on a 640 KB laptop, lower on one with less RAM.
     set_strategy(r, last_fit);
     r.dos_regs.ax = 0x4800;
     r.dos_regs.bx = 1;
@@ -81,14 +85,19 @@ std::int16_t load_high(run& r, std::int16_t init_first, const char* program, cha
     if (r.dos_regs.carry) report_error(r, top_paragraph_not_allocated, r.dos_regs.ax);
     const std::uint16_t top_paragraph = r.dos_regs.ax;
 
+    // A paragraph at or above DC00h means DOS's chain already runs on into the upper arena, as
+    // while a shell started by LOAD runs LAPMGR: a bridge from there would run the chain round
+    // past FFFFh and back to DC00h, so none is written.
+    const bool bridged = top_paragraph < upper_arena_segment;
+    const auto bridge_place = static_cast<std::uint16_t>(top_paragraph - 1);
     const mcb_record saved_header = read_header(r, bridge_place);
-    write_header(r, bridge_place, bridge);
+    if (bridged) write_header(r, bridge_place, bridge_from(top_paragraph));
     set_strategy(r, first_fit);
 
     std::uint16_t launch_error = 0;
     const std::int16_t launched = run_program(r, program, args, launch_error);
 
-    write_header(r, bridge_place, saved_header);
+    if (bridged) write_header(r, bridge_place, saved_header);
     release_block(r, top_paragraph);
     release_block(r, held_block);
     // A named program that did not run is reported, once memory is as a completed load leaves

@@ -176,8 +176,9 @@ TEST(environment_block, of_8192_bytes_fails_the_launch_as_a_bad_environment) {
 }
 
 // A complete load, then the memory map that finds the program in the upper 128K.
-void expect_load_and_map(const std::vector<std::vector<std::string>>& commands, const std::string& golden) {
-    auto laptop = test_support::booted_laptop();
+void expect_load_and_map(const std::vector<std::vector<std::string>>& commands, const std::string& golden,
+                         unsigned memory_kb = 640) {
+    auto laptop = test_support::booted_laptop_with(memory_kb);
     t1400::machine& m = *laptop.machine;
     std::string seen;
     for (const std::vector<std::string>& words : commands) {
@@ -197,6 +198,16 @@ TEST(complete_load, of_a_resident_exe) {
 TEST(complete_load, adds_a_second_resident_to_the_upper_arena) {
     expect_load_and_map({{"LOAD_AND_INIT", "A:\\SAMPLES\\GROWRES.COM"}, {"LOAD", "A:\\SAMPLES\\KEEP27.COM"}},
                         "two_residents");
+}
+
+// With less RAM the bridge stands on the last paragraph of what there is, at 7FFEh or 3FFEh,
+// and the program lands in the upper 128K all the same; afterwards DOS's chain ends there again.
+TEST(complete_load, on_a_laptop_with_less_memory_bridges_from_its_end) {
+    for (const unsigned kilobytes : {512u, 256u}) {
+        SCOPED_TRACE(kilobytes);
+        expect_load_and_map({{"LOAD_AND_INIT", "A:\\SAMPLES\\GROWRES.COM"}, {"LOAD", "A:\\SAMPLES\\KEEP27.COM"}},
+                            "two_residents_" + std::to_string(kilobytes) + "k", kilobytes);
+    }
 }
 
 TEST(complete_load, of_a_program_that_ends_gives_its_memory_back) {

@@ -78,6 +78,25 @@ TEST(load, after_an_init_whose_launch_failed_finds_a_single_block_and_refuses) {
                                 "lapmgr/loader/golden/load/after_failed_init.txt");
 }
 
+// LAPMGR run while a load's bridge stands, as from a shell started by LOAD: DOS's chain runs on
+// into the upper arena, whose top the load then holds. No second bridge is written there (it
+// would run the chain round past FFFFh to DC00h); first fit refused keeps what stands in view.
+TEST(load, while_a_bridge_stands_writes_no_second_one) {
+    auto laptop = test_support::booted_laptop();
+    t1400::machine& m = *laptop.machine;
+    const t1400::segment_t free_block = t1400::arena_blocks(m.mem).blocks.back().segment;
+    lapmgr_test::write_mcb(m.mem, free_block, 'M', 0, lapmgr_test::bridge_place - free_block - 1);
+    lapmgr_test::write_mcb(m.mem, lapmgr_test::bridge_place, 'M', dos_owner,
+                           lapmgr_test::upper_arena - lapmgr_test::bridge_place - 1);
+    lapmgr_test::write_free_rest(m.mem, lapmgr_test::upper_arena);
+    m.refused_calls = {{0x5801, true, 1, 1}};
+
+    const auto result = test_support::run_lapmgr(m, {"LOAD_AND_INIT", "A:\\SAMPLES\\KEEP27.COM"});
+
+    test_support::expect_golden(lapmgr_test::output_and_memory(result.out, m),
+                                "lapmgr/loader/golden/load/under_a_bridge.txt");
+}
+
 struct failed_launch_case {
     const char* name;  // of the golden file
     const char* program;
