@@ -87,8 +87,11 @@ struct machine {
     std::vector<std::string> console_lines;  // lines entered at the console, the last one DOS's template
     std::vector<running_process> processes;  // the programs running now, innermost last
     program_ending last_ending;              // of the last program exec ran
-    std::uint64_t programs_started = 0;      // by exec: a call that started none never reached DOS
-    drive_state drives;                      // A: and C:, their current directories, A:'s files
+    // DOS aborted a call of the primary shell after a critical error: a process that is its own
+    // parent is not ended but goes on at its termination address, the shell's prompt.
+    bool shell_call_aborted = false;
+    std::uint64_t programs_started = 0;  // by exec: a call that started none never reached DOS
+    drive_state drives;                  // A: and C:, their current directories, A:'s files
 
     // Programs of drive A: that run as host code.
     std::vector<const native_program*> native_programs;

@@ -55,6 +55,29 @@ TEST_F(terminal_views, keys_at_the_prompt_edit_and_recall_lines) {
     EXPECT_EQ(terminal.wait_for_exit(), 0);
 }
 
+// DIR of the empty diskette drive B:: each search asks the critical error's question. Fail twice
+// gives DIR's listing of nothing; Abort ends the command and the prompt comes back.
+TEST_F(terminal_views, dir_of_the_empty_drive_b_asks_abort_retry_fail) {
+    run_quietly(std::string(T1400_BINARY) + " reset");
+    pseudo_terminal terminal = prompt();
+    ASSERT_TRUE(terminal.wait_for_text("C>"));
+    terminal.type("dir b:\r");
+    ASSERT_TRUE(terminal.wait_for_text("Abort, Retry, Fail? "));
+    terminal.type("f");
+    ASSERT_TRUE(terminal.wait_for_text(" Directory of  B:\\"));
+    terminal.type("f");
+    ASSERT_TRUE(terminal.wait_for_text("File not found"));
+    terminal.type("dir b:\r");
+    ASSERT_TRUE(terminal.wait_for(
+        [](const std::string& grid) { return grid.find("Fail? ", grid.find("File not found")) != std::string::npos; }));
+    terminal.type("a");
+    ASSERT_TRUE(terminal.wait_for(
+        [](const std::string& grid) { return grid.find("C>", grid.find("Fail? a")) != std::string::npos; }));
+    test_support::expect_golden(terminal.grid(), "app/golden/dir_b_grid.txt");
+    terminal.type("exit\r");
+    EXPECT_EQ(terminal.wait_for_exit(), 0);
+}
+
 // The resident clock writes video memory on its own; the full-screen view shows it change.
 TEST_F(terminal_views, clock_in_the_corner_ticks_while_the_prompt_waits) {
     run_quietly(std::string(LAPMGR_BINARY) + " LOAD_AND_INIT 'A:\\SAMPLES\\CLOCK.COM'");

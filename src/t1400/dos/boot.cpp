@@ -92,7 +92,7 @@ void build_dos_data(machine& m) {
     mem.write16(dos_data_segment, static_cast<offset_t>(list_of_lists - 0x0C), 3);  // sharing retry count
     mem.write16(dos_data_segment, static_cast<offset_t>(list_of_lists - 0x0A), 1);  // sharing retry delay
     mem.write16(dos_data_segment, static_cast<offset_t>(list_of_lists + 0x10), 512);
-    mem.write8(dos_data_segment, static_cast<offset_t>(list_of_lists + 0x20), 2);  // block devices
+    mem.write8(dos_data_segment, static_cast<offset_t>(list_of_lists + 0x20), 3);  // block devices: A:, B:, C:
     mem.write8(dos_data_segment, static_cast<offset_t>(list_of_lists + 0x21), 5);  // LASTDRIVE=E
     const offset_t nul = list_of_lists + 0x22;
     mem.write16(dos_data_segment, nul, 0xFFFF);

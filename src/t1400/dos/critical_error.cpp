@@ -106,19 +106,39 @@ critical_action raise_critical_error(machine& m, const cpu_regs& call, const dis
     return action;
 }
 
-// "Write protect error writing drive A", then the question until one of its letters is typed. When
-// the input has ended nobody can answer: the program is aborted.
+std::uint16_t failed_call_error(const cpu_regs& call) {
+    const bool dos_2_handle_function = call.ah() >= 0x38 && call.ah() < 0x59;
+    return dos_2_handle_function ? dos_error::access_denied : dos_error::fail_on_critical_error;
+}
+
+// "Not ready error reading drive B", then the question until one of its letters is typed: the
+// answers DOS allows (AH), Ignore and Fail only when they are. When the input has ended nobody can
+// answer: the program is aborted.
 void shell_critical_error_handler(machine& m, cpu_regs& regs) {
     const std::uint8_t code = regs.di & 0xFF;
     const std::string_view what = code < std::size(device_error_texts) ? device_error_texts[code] : "General failure";
     const char drive[] = {static_cast<char>('A' + regs.al()), '\0'};
+    const std::uint8_t allowed = regs.ah();
     console_text(m, "\r\n");
     console_text(m, what);
-    console_text(m, (regs.ah() & write_bit) ? " error writing drive " : " error reading drive ");
+    console_text(m, (allowed & write_bit) ? " error writing drive " : " error reading drive ");
     console_text(m, drive);
     console_text(m, "\r\n");
+    const struct {
+        char key;
+        std::string_view text;
+        bool shown;
+        critical_action action;
+    } answers[] = {
+        {'a', "Abort", true, critical_action::abort},
+        {'r', ", Retry", (allowed & retry_allowed) != 0, critical_action::retry},
+        {'i', ", Ignore", (allowed & ignore_allowed) != 0, critical_action::ignore},
+        {'f', ", Fail", (allowed & fail_allowed) != 0, critical_action::fail},
+    };
     for (;;) {
-        console_text(m, "Abort, Retry, Ignore? ");
+        for (const auto& answer : answers)
+            if (answer.shown) console_text(m, answer.text);
+        console_text(m, "? ");
         const std::uint16_t key = read_key(m);
         if (key == end_of_input_key) {
             regs.set_al(static_cast<std::uint8_t>(critical_action::abort));
@@ -128,16 +148,9 @@ void shell_critical_error_handler(machine& m, cpu_regs& regs) {
         const auto typed = static_cast<char>(key & 0xFF);
         if (typed >= ' ') console_text(m, std::string_view(&typed, 1));
         console_text(m, "\r\n");
-        switch (typed | 0x20) {
-            case 'a':
-                return regs.set_al(static_cast<std::uint8_t>(critical_action::abort));
-            case 'r':
-                return regs.set_al(static_cast<std::uint8_t>(critical_action::retry));
-            case 'i':
-                return regs.set_al(static_cast<std::uint8_t>(critical_action::ignore));
-            default:
-                break;
-        }
+        for (const auto& answer : answers)
+            if (answer.shown && (typed | 0x20) == answer.key)
+                return regs.set_al(static_cast<std::uint8_t>(answer.action));
     }
 }
 

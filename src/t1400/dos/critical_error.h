@@ -1,5 +1,5 @@
 // Critical errors: a drive that fails a call asks INT 24h what to do, as DOS 3.30 asks it, and
-// the primary shell's handler asks the user "Abort, Retry, Ignore?".
+// the primary shell's handler asks the user "Abort, Retry, Fail?".
 #pragma once
 
 #include <cstdint>
@@ -38,6 +38,11 @@ struct disk_error {
 // program has ended (return type 2), and the caller fails the call as for Fail. An answer the
 // error does not allow becomes Fail.
 critical_action raise_critical_error(machine& m, const cpu_regs& call, const disk_error& error);
+
+// The code a call fails with after its critical error was answered Fail or Abort: 53h, but for
+// the handle functions of DOS 2 (38h-58h), which give a code DOS 2 had, access denied, while 59h
+// tells 53h. The older functions tell their error through 59h alone.
+std::uint16_t failed_call_error(const cpu_regs& call);
 
 // The primary shell's INT 24h handler: the error on the screen, the answer from the keyboard.
 void shell_critical_error_handler(machine& m, cpu_regs& regs);

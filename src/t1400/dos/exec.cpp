@@ -270,6 +270,8 @@ void run_child(machine& m, const loaded_image& image) {
 void load_and_execute(machine& m, cpu_regs& r) {
     if (r.al() != 0) return fail(r, dos_error::invalid_function);
     const cpu_regs caller = r;
+    // A drive without its disk asks INT 24h with the registers of this call, before the open.
+    if (const auto path = reached_path(m, r, read_path_text(m, r.ds, r.dx)); !path.ok()) return fail(r, path.error());
     program_file file{m};
     if (const auto opened = open_program(file, r.ds, r.dx); !opened.ok()) return fail(r, opened.error());
 

@@ -136,8 +136,8 @@ dos_result<sft_entry> open_for_fcb(machine& m, const cpu_regs& call, const fcb_a
 
 void open_or_create(machine& m, cpu_regs& r, bool create) {
     const fcb_at block = locate_fcb(m, r.ds, r.dx);
-    const auto directory = fcb_directory(m, block);
-    if (!directory) return finish(m, r, not_done, dos_error::invalid_drive);
+    const auto directory = reached_fcb_directory(m, r, block);
+    if (!directory.ok()) return finish(m, r, not_done, directory.error());
     const auto entry = open_for_fcb(m, r, block, *directory, create);
     if (!entry.ok()) return finish(m, r, not_done, entry.error());
     fill_opened(m, block, *directory, *entry);
@@ -156,8 +156,8 @@ bool names_match(const machine& m, const sft_entry& entry, const fcb_at& block) 
 dos_result<sft_entry> entry_of_fcb(machine& m, const cpu_regs& call, const fcb_at& block) {
     const auto entry = entry_in_use(m, m.mem.read8(block.at + fcb::sft_index));
     if (entry && names_match(m, *entry, block)) return *entry;
-    const auto directory = fcb_directory(m, block);
-    if (!directory) return dos_failure{dos_error::invalid_drive};
+    const auto directory = reached_fcb_directory(m, call, block);
+    if (!directory.ok()) return directory.failure();
     const auto opened = open_for_fcb(m, call, block, *directory, false);
     if (opened.ok()) m.mem.write8(block.at + fcb::sft_index, opened->index);
     return opened;
@@ -272,6 +272,13 @@ std::optional<dos_path> fcb_directory(const machine& m, const fcb_at& block) {
     return dos_path{number, directories_of_text(drive->current_directory), {}};
 }
 
+dos_result<dos_path> reached_fcb_directory(machine& m, const cpu_regs& call, const fcb_at& block) {
+    const auto directory = fcb_directory(m, block);
+    if (!directory) return dos_failure{dos_error::invalid_drive};
+    if (!reach_disk(m, call, directory->drive).ok()) return dos_failure{dos_error::fail_on_critical_error};
+    return *directory;
+}
+
 namespace file_functions {
 
 void fcb_open(machine& m, cpu_regs& r) { open_or_create(m, r, false); }
@@ -295,8 +302,8 @@ void fcb_write_random_block(machine& m, cpu_regs& r) { move_records(m, r, true, 
 // 23h: the random record field := the file's size in records of the FCB's size, rounded up.
 void fcb_file_size(machine& m, cpu_regs& r) {
     const fcb_at block = locate_fcb(m, r.ds, r.dx);
-    const auto directory = fcb_directory(m, block);
-    if (!directory) return finish(m, r, not_done, dos_error::invalid_drive);
+    const auto directory = reached_fcb_directory(m, r, block);
+    if (!directory.ok()) return finish(m, r, not_done, directory.error());
     const auto entry = first_match(m, *directory, read_fcb_name(m, block.at + fcb::name), block.attributes);
     if (!entry) return finish(m, r, not_done, dos_error::file_not_found);
     const std::uint16_t size = record_size(m, block);
@@ -313,8 +320,8 @@ void fcb_set_random_record(machine& m, cpu_regs& r) {
 // 13h: every file the name matches, wildcards and all; done when at least one went.
 void fcb_delete(machine& m, cpu_regs& r) {
     const fcb_at block = locate_fcb(m, r.ds, r.dx);
-    const auto directory = fcb_directory(m, block);
-    if (!directory) return finish(m, r, not_done, dos_error::invalid_drive);
+    const auto directory = reached_fcb_directory(m, r, block);
+    if (!directory.ok()) return finish(m, r, not_done, directory.error());
     const fcb_name pattern = read_fcb_name(m, block.at + fcb::name);
     unsigned deleted = 0;
     std::uint16_t error = dos_error::file_not_found;
@@ -333,8 +340,8 @@ void fcb_delete(machine& m, cpu_regs& r) {
 // characters there.
 void fcb_rename(machine& m, cpu_regs& r) {
     const fcb_at block = locate_fcb(m, r.ds, r.dx);
-    const auto directory = fcb_directory(m, block);
-    if (!directory) return finish(m, r, not_done, dos_error::invalid_drive);
+    const auto directory = reached_fcb_directory(m, r, block);
+    if (!directory.ok()) return finish(m, r, not_done, directory.error());
     const fcb_name pattern = read_fcb_name(m, block.at + fcb::name);
     const fcb_name replacement = read_fcb_name(m, block.at + fcb::new_name);
     auto listing = list_directory(m, directory->drive, directory->directories);

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "t1400/cpu_regs.h"
 #include "t1400/drives/directory.h"
 #include "t1400/memory.h"
 
@@ -46,5 +47,9 @@ void write_fcb_name(machine& m, linear_t at, const fcb_name& name);
 // The drive an FCB names and its current directory, with the FCB's name; nothing for a drive the
 // laptop has not.
 std::optional<dos_path> fcb_directory(const machine& m, const fcb_at& block);
+
+// ... with its drive's disk reached (reach_disk): error 0Fh for a drive the laptop has not, 53h
+// for one whose disk could not be reached.
+dos_result<dos_path> reached_fcb_directory(machine& m, const cpu_regs& call, const fcb_at& block);
 
 }  // namespace t1400

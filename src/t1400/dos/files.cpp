@@ -43,7 +43,7 @@ void give_handle(machine& m, cpu_regs& r, sft_opening opening) {
 // process has no free handle. `mode` is what the entry keeps: 3Dh's AL, or read and write.
 template <typename Open>
 void open_device_or_file(machine& m, cpu_regs& r, std::uint8_t mode, std::uint8_t attributes, Open open_on_drive) {
-    const auto path = parse_dos_path(m, read_path_text(m, r.ds, r.dx));
+    const auto path = reached_path(m, r, read_path_text(m, r.ds, r.dx));
     if (!path.ok()) return fail(r, path.error());
     if (const auto slot = free_handle_slot(m, current_psp(m)); !slot.ok()) return fail(r, slot.error());
     if (const character_device* d = device_of_name(path->name)) return give_handle(m, r, device_opening(m, *d, mode));
@@ -76,7 +76,7 @@ void create_temporary(machine& m, cpu_regs& r) {
     for (unsigned tries = 0; tries < temporary_name_tries; ++tries, ++number) {
         char name[9];
         std::snprintf(name, sizeof name, "%08X", static_cast<unsigned>(number));
-        const auto path = parse_dos_path(m, directory + name);
+        const auto path = reached_path(m, r, directory + name);
         if (!path.ok()) return fail(r, path.error());
         auto file = asking_on_write_protect(
             m, r, [&] { return create_file(m, *path, static_cast<std::uint8_t>(r.cx), false); });
@@ -98,7 +98,7 @@ void open_by_name(machine& m, cpu_regs& r) {
 }
 
 void delete_by_name(machine& m, cpu_regs& r) {
-    const auto path = parse_dos_path(m, read_path_text(m, r.ds, r.dx));
+    const auto path = reached_path(m, r, read_path_text(m, r.ds, r.dx));
     if (!path.ok()) return fail(r, path.error());
     if (device_of_name(path->name)) return fail(r, dos_error::access_denied);
     const auto deleted = asking_on_write_protect(m, r, [&] { return delete_file(m, *path); });
@@ -108,9 +108,9 @@ void delete_by_name(machine& m, cpu_regs& r) {
 
 // 56h: DS:DX the old name, ES:DI the new. Devices keep their names.
 void rename_by_name(machine& m, cpu_regs& r) {
-    const auto from = parse_dos_path(m, read_path_text(m, r.ds, r.dx));
+    const auto from = reached_path(m, r, read_path_text(m, r.ds, r.dx));
     if (!from.ok()) return fail(r, from.error());
-    const auto to = parse_dos_path(m, read_path_text(m, r.es, r.di));
+    const auto to = reached_path(m, r, read_path_text(m, r.es, r.di));
     if (!to.ok()) return fail(r, to.error());
     if (device_of_name(from->name) || device_of_name(to->name)) return fail(r, dos_error::access_denied);
     const auto renamed = asking_on_write_protect(m, r, [&] { return rename_entry(m, *from, *to); });
@@ -155,7 +155,7 @@ void move_file_pointer(machine& m, cpu_regs& r) {
 // 4300h: CX = attributes; 4301h: set them from CX.
 void file_attributes(machine& m, cpu_regs& r) {
     if (r.al() > 1) return fail(r, dos_error::invalid_function);
-    const auto path = parse_dos_path(m, read_path_text(m, r.ds, r.dx));
+    const auto path = reached_path(m, r, read_path_text(m, r.ds, r.dx));
     if (!path.ok()) return fail(r, path.error());
     if (r.al() == 1) {
         const auto changed = asking_on_write_protect(
@@ -170,6 +170,21 @@ void file_attributes(machine& m, cpu_regs& r) {
 }
 
 }  // namespace
+
+dos_result<> reach_disk(machine& m, const cpu_regs& call, std::uint8_t drive) {
+    if (has_disk(drive)) return {};
+    const disk_error error{drive, device_error::not_ready, false, disk_area::system};
+    while (raise_critical_error(m, call, error) == critical_action::retry) {
+    }
+    return dos_failure{failed_call_error(call)};
+}
+
+dos_result<dos_path> reached_path(machine& m, const cpu_regs& call, std::string_view text) {
+    auto path = parse_dos_path(m, text);
+    if (!path.ok() || device_of_name(path->name)) return path;
+    if (const auto reached = reach_disk(m, call, path->drive); !reached.ok()) return reached.failure();
+    return path;
+}
 
 sft_opening device_opening(const machine& m, const character_device& device, std::uint8_t mode) {
     sft_opening opening;

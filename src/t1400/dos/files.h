@@ -62,19 +62,42 @@ struct character_device {
 // The character device a file name ("CON", "NUL.TXT") reaches in any directory, if any.
 const character_device* device_of_name(std::string_view file_name);
 
-// A change on a drive through `attempt`: when the drive's disk is write-protected (error 13h),
-// INT 24h is asked as DOS asks it; Retry tries again, and any other answer fails the call with
-// access denied (after Abort the program has ended). `call` holds the registers of the INT 21h call.
-template <typename Attempt>
-auto asking_on_write_protect(machine& m, const cpu_regs& call, Attempt attempt) -> decltype(attempt()) {
+// A write DOS makes through `attempt` on the drive's disk (`error` says what part of it): when
+// the disk is write-protected (error 13h), INT 24h is asked as DOS asks it. Retry tries again,
+// Ignore (taken for the data area only) gives `ignored()`, Fail and Abort fail the call (after
+// Abort the program has ended). `call` holds the registers of the INT 21h call.
+template <typename Attempt, typename Ignored>
+auto asking_on_write_protect(machine& m, const cpu_regs& call, const disk_error& error, Attempt attempt,
+                             Ignored ignored) -> decltype(attempt()) {
     for (;;) {
         auto result = attempt();
         if (result.ok() || result.error() != dos_error::write_protected) return result;
-        const disk_error error{drive_a, device_error::write_protect, true, disk_area::directory};
-        if (raise_critical_error(m, call, error) != critical_action::retry)
-            return dos_failure{dos_error::access_denied};
+        switch (raise_critical_error(m, call, error)) {
+            case critical_action::retry:
+                continue;
+            case critical_action::ignore:
+                return ignored();
+            default:
+                return dos_failure{failed_call_error(call)};
+        }
     }
 }
+
+// ... for a change of drive A:'s directory, which can only be retried or failed.
+template <typename Attempt>
+auto asking_on_write_protect(machine& m, const cpu_regs& call, Attempt attempt) -> decltype(attempt()) {
+    const disk_error error{drive_a, device_error::write_protect, true, disk_area::directory};
+    return asking_on_write_protect(m, call, error, attempt, [&] { return dos_failure{failed_call_error(call)}; });
+}
+
+// DOS's first read of a drive's disk for the call: a drive with no disk in it (B:) is not ready,
+// and INT 24h is asked (reading, the disk's DOS area: Retry or Fail) until the answer is not Retry;
+// the call then fails (failed_call_error). Drives with a disk are reached at once.
+dos_result<> reach_disk(machine& m, const cpu_regs& call, std::uint8_t drive);
+
+// The path text of the call taken apart (parse_dos_path), its drive's disk reached unless it
+// names a device.
+dos_result<dos_path> reached_path(machine& m, const cpu_regs& call, std::string_view text);
 
 // What a new SFT entry holds for a device, or for a file opened on a drive at `path`.
 sft_opening device_opening(const machine& m, const character_device& device, std::uint8_t mode);

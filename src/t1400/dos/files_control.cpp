@@ -17,15 +17,15 @@ constexpr offset_t sharing_retry_delay = layout::list_of_lists - 0x0A;
 constexpr std::uint16_t removable_media = 0x0000;
 constexpr std::uint16_t fixed_media = 0x0001;
 
-// 44h on a drive (BL: 0 the current one, 1 A:): 08h whether its disk can be taken out (A:'s
-// diskette can, C: cannot), 09h its device attributes (local: no remote bit), 0Eh and 0Fh its
+// 44h on a drive (BL: 0 the current one, 1 A:): 08h whether its disk can be taken out (the
+// diskettes of A: and B: can, C: cannot), 09h its device attributes (local: no remote bit), 0Eh and 0Fh its
 // letters (one each).
 void drive_io_control(machine& m, cpu_regs& r) {
     const std::uint8_t number = r.bl() == 0 ? current_drive(m) : static_cast<std::uint8_t>(r.bl() - 1);
     if (!drive_by_number(m, number)) return fail(r, dos_error::invalid_drive);
     switch (r.al()) {
         case 0x08:
-            r.ax = number == drive_a ? removable_media : fixed_media;
+            r.ax = number == drive_c ? fixed_media : removable_media;
             break;
         case 0x09:
             r.dx = 0;

@@ -33,7 +33,7 @@ void get_dta(machine& m, cpu_regs& r) {
 }
 
 void change_directory(machine& m, cpu_regs& r) {
-    const auto path = parse_dos_path(m, read_path_text(m, r.ds, r.dx));
+    const auto path = reached_path(m, r, read_path_text(m, r.ds, r.dx));
     if (!path.ok()) return fail(r, path.error());
     const auto directories = directory_named(*path);
     if (!directories) return fail(r, dos_error::path_not_found);
@@ -46,7 +46,7 @@ void change_directory(machine& m, cpu_regs& r) {
 
 // 39h and 3Ah. A device's name is no directory's.
 void make_directory(machine& m, cpu_regs& r) {
-    const auto path = parse_dos_path(m, read_path_text(m, r.ds, r.dx));
+    const auto path = reached_path(m, r, read_path_text(m, r.ds, r.dx));
     if (!path.ok()) return fail(r, path.error());
     if (device_of_name(path->name)) return fail(r, dos_error::access_denied);
     const auto made = asking_on_write_protect(m, r, [&] { return t1400::make_directory(m, *path); });
@@ -55,7 +55,7 @@ void make_directory(machine& m, cpu_regs& r) {
 }
 
 void remove_directory(machine& m, cpu_regs& r) {
-    const auto path = parse_dos_path(m, read_path_text(m, r.ds, r.dx));
+    const auto path = reached_path(m, r, read_path_text(m, r.ds, r.dx));
     if (!path.ok()) return fail(r, path.error());
     if (device_of_name(path->name)) return fail(r, dos_error::path_not_found);
     const auto removed = asking_on_write_protect(m, r, [&] { return t1400::remove_directory(m, *path); });
@@ -73,11 +73,11 @@ void get_current_directory(machine& m, cpu_regs& r) {
     succeed(r);
 }
 
-// 36h. Drive A: is full; C: shows its host folder's free space in clusters of 2 KB, at most
-// 65535 of them, as a DOS 3.30 partition of up to 128 MB would.
+// 36h. A drive whose disk cannot be reached gives FFFFh as an unknown one does. Drive A: is full; C: shows its host
+// folder's free space in clusters of 2 KB, at most 65535 of them, as a DOS 3.30 partition of up to 128 MB would.
 void get_free_space(machine& m, cpu_regs& r) {
     const std::uint8_t drive = r.dl() == 0 ? current_drive(m) : static_cast<std::uint8_t>(r.dl() - 1);
-    if (!drive_by_number(m, drive)) {
+    if (!drive_by_number(m, drive) || !reach_disk(m, r, drive).ok()) {
         r.ax = 0xFFFF;
         return;
     }

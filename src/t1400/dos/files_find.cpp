@@ -136,9 +136,9 @@ void fcb_search_on(machine& m, cpu_regs& r, const fcb_at& block, std::uint8_t dr
 
 void fcb_find_first(machine& m, cpu_regs& r) {
     const fcb_at block = locate_fcb(m, r.ds, r.dx);
-    const auto directory = fcb_directory(m, block);
-    if (!directory) {
-        record_extended_error(m, dos_error::invalid_drive);
+    const auto directory = reached_fcb_directory(m, r, block);
+    if (!directory.ok()) {
+        record_extended_error(m, directory.error());
         return r.set_al(0xFF);
     }
     dos_drive& drive = *drive_by_number(m, directory->drive);
@@ -159,7 +159,7 @@ void fcb_find_next(machine& m, cpu_regs& r) {
 
 // DS:DX = path and pattern, CX = attributes.
 void find_first(machine& m, cpu_regs& r) {
-    const auto path = parse_dos_path(m, read_path_text(m, r.ds, r.dx));
+    const auto path = reached_path(m, r, read_path_text(m, r.ds, r.dx));
     if (!path.ok()) return fail(r, path.error());
     const auto pattern = component_to_fcb(path->name, true);
     if (!pattern) return fail(r, dos_error::path_not_found);

@@ -82,7 +82,11 @@ void terminate_process(machine& m, segment_t terminating_psp, exit_type type, st
 
     const segment_t current = current_psp(m);
     const segment_t parent = m.mem.read16(current, psp::parent);
-    if (parent == current || terminating_psp != current) return;
+    if (terminating_psp != current) return;
+    if (parent == current) {
+        if (type == exit_type::critical_error) m.shell_call_aborted = true;
+        return;
+    }
 
     if (type != exit_type::resident) {
         if (tracing(m)) trace_event(m, exit_line(m, terminating_psp, type, code));

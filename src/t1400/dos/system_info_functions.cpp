@@ -105,6 +105,7 @@ void refresh_parameter_block(machine& m, std::uint8_t drive, const allocation& a
 void disk_reset(machine&, cpu_regs&) {}  // every write has reached the host already
 
 void allocation_information(machine& m, cpu_regs& r, std::uint8_t drive) {
+    if (!reach_disk(m, r, drive).ok()) return r.set_al(no_such_drive);
     const auto a = allocation_of(m, drive);
     if (!a) return r.set_al(no_such_drive);
     r.set_al(static_cast<std::uint8_t>(a->sectors_per_cluster));
@@ -118,6 +119,7 @@ void default_drive_allocation(machine& m, cpu_regs& r) { allocation_information(
 void drive_allocation(machine& m, cpu_regs& r) { allocation_information(m, r, drive_of(m, r.dl())); }
 
 void parameter_block(machine& m, cpu_regs& r, std::uint8_t drive) {
+    if (!reach_disk(m, r, drive).ok()) return r.set_al(no_such_drive);
     const auto a = allocation_of(m, drive);
     if (!a) return r.set_al(no_such_drive);
     refresh_parameter_block(m, drive, *a);

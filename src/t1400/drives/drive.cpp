@@ -10,6 +10,8 @@ const dos_drive* drive_by_number(const machine& m, std::uint8_t number) {
     switch (number) {
         case drive_a:
             return &m.drives.a;
+        case drive_b:
+            return &m.drives.b;
         case drive_c:
             return &m.drives.c;
         default:

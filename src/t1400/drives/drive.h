@@ -1,7 +1,7 @@
-// The laptop's drives: A:, the read-only system drive built into the machine, and C:, a host
-// folder. Their current directories live here, on the host side of the machine: they last for
-// one run of the machine, and a run that resumes the machine image starts at the roots again
-// (the current drive itself is DOS's variable in memory and so is kept).
+// The laptop's drives: A:, the read-only system drive built into the machine; B:, the second
+// diskette drive, which has no diskette in it; and C:, a host folder. Their current directories live here, on the host
+// side of the machine: they last for one run of the machine, and a run that resumes the machine image starts at the
+// roots again (the current drive itself is DOS's variable in memory and so is kept).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@ namespace t1400 {
 struct machine;
 
 constexpr std::uint8_t drive_a = 0;  // drive numbers: 0 = A
+constexpr std::uint8_t drive_b = 1;
 constexpr std::uint8_t drive_c = 2;
 
 // A file of drive A:, put there by the machine's wiring.
@@ -24,8 +25,9 @@ struct system_file {
 };
 
 // A drive's own state. What it holds is its kind's: A: is the built-in file list below, read-only
-// by nature (nothing on it is ever written, whatever a file's attributes say); C: is the host
-// folder of the machine's settings (host_root), read when used.
+// by nature (nothing on it is ever written, whatever a file's attributes say); B: holds nothing,
+// every read of its disk finds the drive not ready; C: is the host folder of the machine's
+// settings (host_root), read when used.
 struct dos_drive {
     std::uint8_t number = 0;
     std::string current_directory;  // "TOOLS\BIN": upper case, no leading backslash; root = ""
@@ -46,6 +48,7 @@ struct search_cache {
 
 struct drive_state {
     dos_drive a{drive_a, {}, {}};
+    dos_drive b{drive_b, {}, {}};
     dos_drive c{drive_c, {}, {}};
     std::vector<system_file> system_files;  // A:'s contents, in the order they were added
     search_cache last_search;
@@ -54,6 +57,9 @@ struct drive_state {
 // The drive with DOS number `number` (0 = A), or null if the laptop has none.
 dos_drive* drive_by_number(machine& m, std::uint8_t number);
 const dos_drive* drive_by_number(const machine& m, std::uint8_t number);
+
+// Whether the drive has a disk in it: B:'s drive is empty.
+inline bool has_disk(std::uint8_t number) { return number != drive_b; }
 
 // Drive C:'s host folder: the machine's setting, the host's current directory when unset.
 std::string host_root(const machine& m);

@@ -52,7 +52,12 @@ shell_run run_primary_command(machine& m, const std::string& word, const std::st
     native_process p = primary_process(m);
     command::shell s{p};
     shell_run result;
-    const std::optional<std::string> path = command::find_program(s, word);
+    std::optional<std::string> path;
+    try {
+        path = command::find_program(s, word);
+    } catch (const shell_call_aborted&) {
+        return result;  // the search met a critical error answered Abort
+    }
     if (!path) return result;
     result.found = true;
     if (path->ends_with(".BAT")) {

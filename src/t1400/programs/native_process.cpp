@@ -2,6 +2,7 @@
 #include "t1400/programs/native_process.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "t1400/dos/dos_vars.h"
 #include "t1400/dos/environment.h"
@@ -48,9 +49,11 @@ void native_interrupt(native_process& p, std::uint8_t vector, cpu_regs& regs) {
     p.m.mem.write16(regs.ss, static_cast<offset_t>(regs.sp + 4), 0x0202);
     const bool finished = raise_interrupt(p.m, vector, regs);
     const running_process* process = process_of(p);
-    // DOS aborted the program during the call: a resident handler it ran could not finish.
+    // DOS aborted the program during the call: a resident handler it ran could not finish, or a
+    // critical error was answered Abort.
     if (process && process->ended) throw native_exit{0};
     if (!process && !finished) shell_calls_cut_off(p, vector);
+    if (std::exchange(p.m.shell_call_aborted, false)) throw shell_call_aborted{};
 }
 
 void shell_calls_cut_off(const native_process& p, std::uint8_t vector) {

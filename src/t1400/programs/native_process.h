@@ -46,6 +46,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Thrown in the primary shell's code when DOS aborted one of its calls (machine::shell_call_aborted):
+// the shell leaves the command it was running and goes back to its prompt.
+struct shell_call_aborted {};
+
 // INT n from the native program, with its own segment registers unless the call sets them.
 // In the primary shell, throws shell_cut_off when a resident handler stopped in the call.
 void native_interrupt(native_process& p, std::uint8_t vector, cpu_regs& regs);

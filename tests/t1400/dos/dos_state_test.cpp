@@ -146,6 +146,7 @@ void install_critical_handler(machine& m, std::uint8_t answer) {
     t1400::cpu_run_program(m, start);
     t1400::set_interrupts_enabled(m, true);
     m.mem.write8(fixture_segment, 0x102, answer);
+    m.mem.write8(fixture_segment, 0x103, answer);
 }
 
 TEST(critical_error, TheHandlerGetsTheErrorTheDeviceAndTheCallsRegistersOnItsStack) {
@@ -234,8 +235,8 @@ TEST_P(shell_prompt, TheShellsHandlerAsksTheUser) {
 }
 
 // A program's write to A:, answered at the keyboard: DOS asks again after Retry; Ignore is not
-// taken for the directory and fails the call as Fail does (access denied, 53h for 59h); Abort ends
-// the program before its report.
+// offered for the directory, and the question comes again; Fail fails the call (access denied, 53h
+// for 59h); Abort ends the program before its report.
 struct write_case {
     const char* name;  // the golden file is critical_error_write_<name>.txt
     std::string keys;
@@ -243,7 +244,7 @@ struct write_case {
 
 void PrintTo(const write_case& c, std::ostream* out) { *out << c.name; }
 
-const write_case write_cases[] = {{"abort", "a"}, {"retry_then_ignore", "ri"}};
+const write_case write_cases[] = {{"abort", "a"}, {"retry_then_fail", "rif"}};
 
 class write_to_a : public testing::TestWithParam<write_case> {};
 

@@ -138,7 +138,7 @@ TEST_F(file_functions, a_temporary_file_gets_a_fresh_name_after_the_path) {
         EXPECT_EQ(name.find_first_not_of("0123456789ABCDEF", 6), std::string::npos) << name;
         EXPECT_TRUE(std::filesystem::is_regular_file(root + "/TOOLS/" + name.substr(6)));
     }
-    expect_errors({{0x5A00, "NOWHERE\\", 3}, {0x5A00, "A:\\", 5}});
+    expect_errors({{0x5A00, "NOWHERE\\", 3}, {0x5A00, "A:\\", 0x53}});
 }
 
 TEST_F(file_functions, a_stamp_set_through_the_handle_is_the_files_after_the_close) {
@@ -211,7 +211,9 @@ TEST_F(file_functions, a_change_on_the_write_protected_disk_asks_int_24h) {
     EXPECT_EQ(prompts(), 0u);
     for (const std::uint16_t ax : {0x3C00, 0x5B00, 0x4100, 0x4301}) {
         cpu_test_support::script_stdin(*m, {'a'});
-        EXPECT_EQ(error_of(call_with_path(ax, ax == 0x3C00 || ax == 0x5B00 ? "A:\\NEW.COM" : "A:\\RO.COM")), 5);
+        // DOS 3's 5Bh gives the Fail itself; DOS 2's functions give access denied.
+        EXPECT_EQ(error_of(call_with_path(ax, ax == 0x3C00 || ax == 0x5B00 ? "A:\\NEW.COM" : "A:\\RO.COM")),
+                  ax == 0x5B00 ? 0x53 : 5);
     }
     EXPECT_EQ(prompts(), 3u);  // all but the delete of a read-only file, refused before any write
 }

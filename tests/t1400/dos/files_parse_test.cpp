@@ -50,9 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
                       parse_case{"*.*", 0x00, std::string("\0???????????", 12), 0x01, 3},
                       parse_case{"AB*CD.E?Z", 0x00, std::string("\0AB??????E?Z", 12), 0x01, 9},
                       parse_case{"VeryLongName.Text", 0x00, std::string("\0VERYLONGTEX", 12), 0x00, 17},
-                      parse_case{"b:x", 0x00, "\x02X          ", 0xFF, 3},  // B: is no drive of this laptop
+                      parse_case{"d:x", 0x00, "\x04X          ", 0xFF, 3},  // D: is no drive of this laptop
                       parse_case{"1:x", 0x00, "\xF1X          ", 0xFF, 3},
-                      parse_case{"b:*", 0x00, "\x02????????   ", 0xFF, 3},  // an invalid drive outweighs wildcards
+                      parse_case{"d:*", 0x00, "\x04????????   ", 0xFF, 3},  // an invalid drive outweighs wildcards
                       parse_case{"", 0x0E, "\x07KEEPNAMEEXT", 0x00, 0},
                       parse_case{".txt", 0x04, std::string("\0KEEPNAMETXT", 12), 0x00, 4},
                       parse_case{"name.", 0x08, std::string("\0NAME    EXT", 12), 0x00, 5},

@@ -105,7 +105,7 @@ TEST_F(folder_on_c, find_shows_valid_names_with_the_wildcard_and_attribute_rules
              {"LONGNAME.TEXT", 0x16},  // cut to LONGNAME.TEX, which no host name gives
              {"NUL", 0x00},            // a device, in any directory
              {"NOWHERE\\*.*", 0x00},
-             {"B:*.*", 0x00},
+             {"D:*.*", 0x00},  // a drive the laptop has not
          })
         listing += find_all(spec, attributes);
     test_support::expect_golden(listing, "t1400/dos/golden/find_on_c.txt");
@@ -255,8 +255,9 @@ TEST_F(folder_on_c, current_directories_belong_to_their_drives) {
     EXPECT_EQ(error_of(call_with_path(0x3D00, "TOOL.EXE")), 0);
     EXPECT_EQ(error_of(call_with_path(0x3B00, "C:..")), 0);
     EXPECT_EQ(current_directory(3), "0100 []");
-    EXPECT_EQ(current_directory(2), "error 0F");
-    r.dx = 1;  // B: does not exist; the current drive stays
+    EXPECT_EQ(current_directory(2), "0100 []");  // B:'s, which needs no disk
+    EXPECT_EQ(current_directory(4), "error 0F");
+    r.dx = 3;  // D: does not exist; the current drive stays
     EXPECT_EQ(call(0x0E00, r).al(), 5);
     EXPECT_EQ(call(0x1900).al(), t1400::drive_c);
 }

@@ -54,9 +54,9 @@ TEST(popup, WaitsOutTheCriticalErrorAndPopsUpOnATickWhileTheProgramComputes) {
     const test_support::temp_folder folder;
     test_support::test_laptop laptop = laptop_with_popup(folder);
     machine& m = *laptop.machine;
-    // The critical error's question waits three ticks for its answer, Ignore.
+    // The critical error's question waits three ticks for its answer, Fail.
     cpu_test_support::script_stdin(
-        m, {cpu_test_support::quiet_wait, cpu_test_support::quiet_wait, cpu_test_support::quiet_wait, 'i'});
+        m, {cpu_test_support::quiet_wait, cpu_test_support::quiet_wait, cpu_test_support::quiet_wait, 'f'});
     const auto run = t1400::run_from_shell(m, "A:\\FIXTURES\\POPBUSY.COM", "");
     EXPECT_EQ(test_support::exit_code(run), 0);
     test_support::expect_golden(*laptop.captured + "C:\\POPUP.LOG:\n" + file_text(folder, "POPUP.LOG"),

@@ -230,7 +230,9 @@ void run_command(shell& s, const std::string& text, bool called) {
     run_program_file(s, *program, word, rest, called);
 }
 
-void run_line(shell& s, const std::string& line) {
+namespace {
+
+void run_pipeline(shell& s, const std::string& line) {
     const std::vector<stage> stages = parse_pipeline(line);
     if (stages.size() == 1) {
         run_stage(s, stages.front(), "", "");
@@ -245,6 +247,16 @@ void run_line(shell& s, const std::string& line) {
         const bool ran = run_stage(s, stages[i], in, out);
         if (!in.empty()) delete_file(s, in);
         if (!ran) break;
+    }
+}
+
+}  // namespace
+
+void run_line(shell& s, const std::string& line) {
+    try {
+        run_pipeline(s, line);
+    } catch (const shell_call_aborted&) {
+        // A critical error answered Abort ends the command; the shell goes on at its prompt.
     }
 }
 
