@@ -383,7 +383,8 @@ void handle_read(machine& m, cpu_regs& r) {
 void handle_write(machine& m, cpu_regs& r) {
     const auto entry = entry_of_handle(m, current_psp(m), r.bx);
     if (!entry) return fail(r, dos_error::invalid_handle);
-    const auto result = write_to_entry(m, *entry, to_linear(r.ds, r.dx), r.cx);
+    const auto result =
+        writing_file_data(m, r, *entry, r.cx, [&] { return write_to_entry(m, *entry, to_linear(r.ds, r.dx), r.cx); });
     if (!result.ok()) return fail(r, result.error());
     r.ax = *result;
     succeed(r);

@@ -122,7 +122,7 @@ dos_result<sft_entry> open_for_fcb(machine& m, const cpu_regs& call, const fcb_a
         if (!entry) return dos_failure{dos_error::file_not_found};
         const dos_path path = named(directory, entry->name);
         write_fcb_name(m, block.at + fcb::name, entry->name);
-        const bool read_only = (entry->attributes & attribute::read_only) || path.drive == drive_a;
+        const bool read_only = entry->attributes & attribute::read_only;
         auto file = open_file(m, path, read_only ? access_mode::read : access_mode::read_write);
         if (!file.ok()) return file.failure();
         opening = file_opening(path, std::move(*file), read_only ? 0 : read_and_write, entry->attributes);
@@ -189,21 +189,24 @@ records_moved read_records(machine& m, const fcb_at& block, const sft_entry& ent
     return moved;
 }
 
-records_moved write_records(machine& m, const fcb_at& block, const sft_entry& entry, std::uint32_t record,
-                            std::uint32_t count) {
+records_moved write_records(machine& m, const cpu_regs& call, const fcb_at& block, const sft_entry& entry,
+                            std::uint32_t record, std::uint32_t count) {
     const std::uint16_t size = record_size(m, block);
     const linear_t dta = to_linear(current_dta_segment(m), current_dta_offset(m));
     if (std::uint32_t{current_dta_offset(m)} + count * size > 0x10000) return {segment_wrap, 0};
     records_moved moved;
     set_entry_position(m, entry, record * size);
     if (count == 0 && entry.kind == open_kind::file) {  // 28h with no records: the file ends there
-        static_cast<void>(write_entry(m, entry, dta, 0));
+        static_cast<void>(writing_file_data(m, call, entry, 0, [&] { return write_entry(m, entry, dta, 0); }));
         write32(m.mem, block.at + fcb::file_size, entry_size(m, entry));
         return moved;
     }
     for (; moved.records < count; ++moved.records) {
-        const auto put = entry.kind == open_kind::file ? write_entry(m, entry, dta + moved.records * size, size)
-                                                       : dos_result<std::uint16_t>(size);
+        const linear_t from = dta + moved.records * size;
+        const auto put =
+            entry.kind == open_kind::file
+                ? writing_file_data(m, call, entry, size, [&] { return write_entry(m, entry, from, size); })
+                : dos_result<std::uint16_t>(size);
         if (!put.ok() || *put < size) {
             moved.result = end_of_file;  // the disk is full, or the file refuses writing
             break;
@@ -227,7 +230,7 @@ void move_records(machine& m, cpu_regs& r, bool writing, record_kind kind) {
     const std::uint32_t first = kind == record_kind::sequential ? current_record(m, block) : random_record(m, block);
     const std::uint32_t count = kind == record_kind::random_block ? r.cx : 1;
     const records_moved moved =
-        writing ? write_records(m, block, *entry, first, count) : read_records(m, block, *entry, first, count);
+        writing ? write_records(m, r, block, *entry, first, count) : read_records(m, block, *entry, first, count);
     switch (kind) {
         case record_kind::sequential:
             set_current_record(m, block, first + moved.records);

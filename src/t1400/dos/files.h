@@ -90,6 +90,18 @@ auto asking_on_write_protect(machine& m, const cpu_regs& call, Attempt attempt) 
     return asking_on_write_protect(m, call, error, attempt, [&] { return dos_failure{failed_call_error(call)}; });
 }
 
+// ... for `count` bytes of a file's data through its entry: Ignore goes on as if they were
+// written, the position moved past them.
+template <typename Attempt>
+dos_result<std::uint16_t> writing_file_data(machine& m, const cpu_regs& call, const sft_entry& entry,
+                                            std::uint16_t count, Attempt attempt) {
+    const disk_error error{drive_a, device_error::write_protect, true, disk_area::data};
+    return asking_on_write_protect(m, call, error, attempt, [&]() -> dos_result<std::uint16_t> {
+        set_entry_position(m, entry, entry_position(m, entry) + count);
+        return count;
+    });
+}
+
 // DOS's first read of a drive's disk for the call: a drive with no disk in it (B:) is not ready,
 // and INT 24h is asked (reading, the disk's DOS area: Retry or Fail) until the answer is not Retry;
 // the call then fails (failed_call_error). Drives with a disk are reached at once.

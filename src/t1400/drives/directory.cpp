@@ -241,8 +241,9 @@ dos_result<std::shared_ptr<open_file_data>> open_file(machine& m, const dos_path
     if (path.drive == drive_a) {
         const auto file = locate_on_system_drive(m, path);
         if (!file.ok()) return file.failure();
-        if (mode != access_mode::read) return dos_failure{dos_error::access_denied};
-        return system_open_file((*file)->bytes);
+        if (mode != access_mode::read && ((*file)->attributes & attribute::read_only))
+            return dos_failure{dos_error::access_denied};
+        return system_open_file((*file)->bytes, mode);
     }
     auto location = locate_existing_on_host(m, path);
     if (!location.ok()) return location.failure();

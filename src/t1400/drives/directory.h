@@ -113,8 +113,8 @@ enum class access_mode : std::uint8_t { read = 0, write = 1, read_write = 2 };
 // Drive A:'s disk is write-protected: a change that DOS would have to write there gives error 13h
 // (write protect), for INT 24h; one DOS refuses before it writes gives its own error, as on C:.
 
-// Opens a file (3Dh). Directories, wildcards and writing to A: or to a read-only file: error 5
-// or 2 as DOS gives them.
+// Opens a file (3Dh). Directories, wildcards and writing to a read-only file: error 5 or 2 as DOS
+// gives them. A file of A: opens for writing too; its writes meet the write protection.
 dos_result<std::shared_ptr<open_file_data>> open_file(machine& m, const dos_path& path, access_mode mode);
 
 // Creates a file, opened for reading and writing: an existing one is truncated (3Ch) or, unless

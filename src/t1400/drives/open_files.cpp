@@ -75,9 +75,11 @@ private:
 // Nothing on the system disk changes: a stamp given to one of its files is dropped.
 class system_drive_file : public open_file_data {
 public:
-    explicit system_drive_file(std::shared_ptr<const std::vector<std::uint8_t>> bytes) : bytes_(std::move(bytes)) {}
+    system_drive_file(std::shared_ptr<const std::vector<std::uint8_t>> bytes, access_mode mode)
+        : bytes_(std::move(bytes)), mode_(mode) {}
 
     dos_result<std::uint16_t> read(machine& m, linear_t buffer, std::uint16_t count, std::uint32_t position) override {
+        if (mode_ == access_mode::write) return dos_failure{dos_error::access_denied};
         if (position >= bytes_->size()) return std::uint16_t{0};
         const std::size_t n = std::min<std::size_t>(count, bytes_->size() - position);
         for (std::size_t i = 0; i < n; ++i) m.mem.write8(buffer + static_cast<linear_t>(i), (*bytes_)[position + i]);
@@ -85,7 +87,8 @@ public:
     }
 
     dos_result<std::uint16_t> write(machine&, linear_t, std::uint16_t, std::uint32_t) override {
-        return dos_failure{dos_error::access_denied};
+        if (mode_ == access_mode::read) return dos_failure{dos_error::access_denied};
+        return dos_failure{dos_error::write_protected};
     }
 
     std::uint32_t size() const override { return static_cast<std::uint32_t>(bytes_->size()); }
@@ -96,6 +99,7 @@ public:
 
 private:
     std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
+    access_mode mode_;
 };
 
 }  // namespace
@@ -104,8 +108,9 @@ std::shared_ptr<open_file_data> host_open_file(int fd, access_mode mode) {
     return std::make_shared<host_file>(fd, mode);
 }
 
-std::shared_ptr<open_file_data> system_open_file(std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
-    return std::make_shared<system_drive_file>(std::move(bytes));
+std::shared_ptr<open_file_data> system_open_file(std::shared_ptr<const std::vector<std::uint8_t>> bytes,
+                                                 access_mode mode) {
+    return std::make_shared<system_drive_file>(std::move(bytes), mode);
 }
 
 }  // namespace t1400

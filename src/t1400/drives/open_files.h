@@ -14,6 +14,8 @@ namespace t1400 {
 // Takes over the host descriptor `fd` of a regular file and closes it at the end.
 std::shared_ptr<open_file_data> host_open_file(int fd, access_mode mode);
 
-std::shared_ptr<open_file_data> system_open_file(std::shared_ptr<const std::vector<std::uint8_t>> bytes);
+// A file of A:'s write-protected disk: every write gives error 13h, for INT 24h.
+std::shared_ptr<open_file_data> system_open_file(std::shared_ptr<const std::vector<std::uint8_t>> bytes,
+                                                 access_mode mode);
 
 }  // namespace t1400

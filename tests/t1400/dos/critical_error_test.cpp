@@ -1,6 +1,7 @@
 // Critical errors met by INT 21h calls: drive B:, the diskette drive with no diskette in it, is
 // not ready for any call that reads its disk, through a path or an FCB's drive byte; drives the
-// laptop has not are invalid and ask nothing. An INT 24h handler on the CPU answers.
+// laptop has not are invalid and ask nothing; A:'s disk is write-protected for what DOS writes
+// there, a file's data or its directory. An INT 24h handler on the CPU answers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -173,6 +174,80 @@ TEST_F(drive_b, WhatNeedsNoDiskOrNamesNoDriveAsksNothing) {
     EXPECT_EQ(program_call(0x3200, r).al(), 0xFF);
     EXPECT_EQ(seen().calls, 3);
 }
+
+// What writes A:'s directory (creating, making a directory, an FCB's create) asks "Write protect"
+// for the directory: AH = 1Dh, Retry and Fail allowed; after Fail the call fails as for B:.
+TEST_F(drive_b, ChangingTheDirectoryOfADiskAsksWriteProtect) {
+    const std::pair<std::uint16_t, std::uint16_t> calls[] = {{0x3C00, 5}, {0x3900, 5}, {0x5B00, 0x53}};
+    for (const auto& [ax, error] : calls) {
+        answer(fail);
+        const cpu_regs r = path_call(ax, "A:\\NEW.TXT");
+        EXPECT_TRUE(r.carry_set());
+        EXPECT_EQ(r.ax, error) << std::hex << ax;
+        EXPECT_EQ(seen().ax, 0x1D00);
+        EXPECT_EQ(seen().di & 0xFF, 0x00);
+        EXPECT_EQ(extended_error(), 0x53);
+    }
+    answer(fail);
+    EXPECT_EQ(fcb_call(0x1600, 1).al(), 0xFF);
+    EXPECT_EQ(seen().ax, 0x1D00);
+    EXPECT_EQ(extended_error(), 0x53);
+}
+
+// A file of A: opens for writing; its first write asks "Write protect" for the data area (AH =
+// 3Fh: Ignore allowed too). Fail fails the write (error 5; FCB writes AL = 01h), Retry asks
+// again, Ignore goes on as if the bytes were written, the position past them.
+struct write_case {
+    const char* name;
+    std::uint8_t first;
+    std::uint16_t calls;  // INT 24h's, for one write
+    bool written;         // as the caller sees it
+};
+
+void PrintTo(const write_case& c, std::ostream* out) { *out << c.name; }
+
+class data_write_to_a : public drive_b, public ::testing::WithParamInterface<write_case> {
+protected:
+    void SetUp() override { t1400::add_system_file(*m, "\\FILE.TXT", std::vector<std::uint8_t>(300, 'x'), 0); }
+};
+
+TEST_P(data_write_to_a, AsksWriteProtectAtTheWrite) {
+    const write_case& c = GetParam();
+    const cpu_regs opened = path_call(0x3D01, "A:\\FILE.TXT");
+    ASSERT_FALSE(opened.carry_set());
+    answer(c.first);
+    cpu_regs r = cpu_test_support::host_call();
+    r.bx = opened.ax;
+    r.cx = 10;
+    r.ds = files_test::scratch;
+    r.dx = files_test::buffer_at;
+    const cpu_regs wrote = program_call(0x4000, r);
+    EXPECT_EQ(seen().calls, c.calls);
+    EXPECT_EQ(seen().ax, 0x3F00);
+    EXPECT_EQ(seen().di & 0xFF, 0x00);
+    EXPECT_EQ(seen().call_ax, 0x4000);
+    EXPECT_EQ(wrote.carry_set(), !c.written);
+    EXPECT_EQ(wrote.ax, c.written ? 10 : 5);
+    r.ax = 0x4201;  // the position now
+    r.cx = r.dx = 0;
+    EXPECT_EQ(program_call(0x4201, r).ax, c.written ? 10 : 0);
+    if (!c.written) {
+        EXPECT_EQ(extended_error(), 0x53);
+    }
+
+    EXPECT_EQ(fcb_call(0x0F00, 1).al(), 0);  // the same file through an FCB
+    answer(c.first);
+    cpu_regs sequential = cpu_test_support::host_call();
+    sequential.ds = files_test::scratch;
+    sequential.dx = files_test::buffer_at;
+    EXPECT_EQ(program_call(0x1500, sequential).al(), c.written ? 0x00 : 0x01);
+    EXPECT_EQ(seen().calls, c.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(critical_error, data_write_to_a,
+                         testing::Values(write_case{"fail", fail, 1, false}, write_case{"retry_then_fail", 1, 2, false},
+                                         write_case{"ignore", 0, 1, true}),
+                         [](const testing::TestParamInfo<write_case>& info) { return std::string(info.param.name); });
 
 // A program's open of a file on B:, answered at the keyboard: Abort ends the program before its
 // report (return type 2); Retry asks again, and Fail gives the program the failed call.

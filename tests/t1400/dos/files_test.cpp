@@ -278,9 +278,11 @@ TEST_F(system_drive, lists_its_files_and_the_directories_they_imply) {
               "A:\\SAMPLES\\*.* /00: ONE.COM 00 1 -> 12\n");
 }
 
+// A file of A: opens for writing unless its attribute forbids it; nothing is written there (a
+// write meets the write protection: critical_error_test).
 TEST_F(system_drive, is_read_only) {
     expect_errors({{0x3D01, "A:\\HELLO.COM", 5},
-                   {0x3D02, "A:\\SAMPLES\\ONE.COM", 5},
+                   {0x3D02, "A:\\SAMPLES\\ONE.COM", 0},
                    {0x3D00, "A:\\SAMPLES", 5},
                    {0x3C00, "A:\\NEW.TXT", 5},
                    {0x3C00, "A:\\NOWHERE\\NEW.TXT", 3},
