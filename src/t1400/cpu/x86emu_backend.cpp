@@ -18,6 +18,7 @@
 
 #include "t1400/bios/timer.h"
 #include "t1400/cpu/cpu.h"
+#include "t1400/dos/dos_vars.h"
 #include "t1400/dos/process.h"
 #include "t1400/layout.h"
 #include "t1400/machine.h"
@@ -799,6 +800,9 @@ void stop_enclosing_program(machine& m, cpu& state, std::uint8_t vector, const r
         char why[160];
         std::snprintf(why, sizeof why, "the resident handler of INT %02Xh %s", vector, describe(outcome).c_str());
         m.processes.back().stopped = stop_cause_of(outcome.why);
+        // The handler may have made another PSP current (function 50h) or overwritten DOS's
+        // word: ending that one would leave the native program to go on, stopped at each call.
+        set_current_psp(m, m.processes.back().psp);
         abort_current_program(m, why);
     } else if (depth) {
         request_stop(state, *depth, outcome);

@@ -9,7 +9,9 @@
 #include "support/lapmgr_harness.h"
 #include "t1400/cpu/cpu.h"
 #include "t1400/cpu/guest_fixture.h"
+#include "t1400/dos/dos_vars.h"
 #include "t1400/drives/drive.h"
+#include "t1400/layout.h"
 #include "t1400/session.h"
 
 namespace {
@@ -40,6 +42,20 @@ TEST(program_run, ParentRunningAChildGetsItsReturnWordWhetherItEndsOrIsStopped) 
     test_support::expect_golden(stopped, "t1400/cpu/golden/stopped_child.txt");
 }
 
+constexpr t1400::segment_t hook_segment = 0xE000;
+
+// A fixture that hooks a vector and halts, run at E000:0100 in the upper RAM.
+void install_hook(t1400::machine& m, const char* fixture) {
+    const std::vector<std::uint8_t> code = fixture_bytes(fixture);
+    for (std::size_t i = 0; i < code.size(); ++i)
+        m.mem.write8(hook_segment, static_cast<t1400::offset_t>(0x100 + i), code[i]);
+    t1400::cpu_regs install;
+    install.cs = install.ds = install.es = install.ss = hook_segment;
+    install.ip = 0x100;
+    install.sp = 0xFFFE;
+    ASSERT_EQ(t1400::cpu_run_program(m, install).why, t1400::run_outcome::reason::halted);
+}
+
 // LAPMGR's calls of INT 21h all run through a resident hook in the upper RAM: what the hook
 // spends on them adds up in LAPMGR's one budget, instead of a fresh budget for each call, and
 // the call that runs out ends LAPMGR with one line.
@@ -48,14 +64,7 @@ TEST(program_run, NativeProgramsCallsThroughAResidentHandlerShareOneBudget) {
     t1400::machine& m = *laptop.machine;
     std::string errors;
     m.host.write_stderr = [&](std::string_view text) { errors.append(text); };
-    const t1400::segment_t hook = 0xE000;
-    const std::vector<std::uint8_t> code = fixture_bytes("slow_dos_hook");
-    for (std::size_t i = 0; i < code.size(); ++i) m.mem.write8(hook, static_cast<t1400::offset_t>(0x100 + i), code[i]);
-    t1400::cpu_regs install;
-    install.cs = install.ds = install.es = install.ss = hook;
-    install.ip = 0x100;
-    install.sp = 0xFFFE;
-    ASSERT_EQ(t1400::cpu_run_program(m, install).why, t1400::run_outcome::reason::halted);
+    install_hook(m, "slow_dos_hook");
 
     m.settings.instruction_budget = 100'000;
     test_support::run_lapmgr(m, {"MAP"});
@@ -68,6 +77,31 @@ TEST(program_run, NativeProgramsCallsThroughAResidentHandlerShareOneBudget) {
     EXPECT_EQ(m.last_ending.stopped, t1400::stop_cause::budget);
     EXPECT_TRUE(m.processes.empty());
     EXPECT_FALSE(t1400::cpu_running(m));
+}
+
+// The handler that never returns made its own segment DOS's current PSP first: still LAPMGR is
+// the program stopped, with one line, and the PSP the handler named is left as it is (ended in
+// its place, LAPMGR went on, and each of its calls was stopped again).
+TEST(program_run, NativeProgramStoppedInAHandlerThatSwitchedThePspIsTheOneEnded) {
+    test_support::test_laptop laptop = test_support::booted_laptop();
+    t1400::machine& m = *laptop.machine;
+    std::string errors;
+    m.host.write_stderr = [&](std::string_view text) { errors.append(text); };
+    install_hook(m, "psp_switching_hook");
+    const std::vector<std::uint8_t> before(m.mem.raw().begin(), m.mem.raw().end());
+
+    m.settings.instruction_budget = 10'000;
+    test_support::run_lapmgr(m, {"MAP"});
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_EQ(errors.find("(PSP E000)"), std::string::npos) << errors;
+    EXPECT_EQ(m.last_ending.stopped, t1400::stop_cause::budget) << errors;
+    EXPECT_TRUE(m.processes.empty());
+    EXPECT_EQ(t1400::current_psp(m), t1400::layout::boot_shell_psp);
+    const auto upper = [](const std::vector<std::uint8_t>& bytes) {
+        return std::vector<std::uint8_t>(bytes.begin() + t1400::to_linear(hook_segment, 0),
+                                         bytes.begin() + t1400::to_linear(hook_segment, 0x100));
+    };
+    EXPECT_EQ(upper({m.mem.raw().begin(), m.mem.raw().end()}), upper(before)) << "E000h's PSP untouched";
 }
 
 }  // namespace
