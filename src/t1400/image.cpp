@@ -147,11 +147,6 @@ void check_start(std::span<const std::uint8_t> start, std::size_t size, const st
     if (size > image_file_size) throw damaged(path, "size");
 }
 
-// DOS counts the years 1980-2107: from a host clock anywhere after 1970 no setting of the
-// machine's needs more than 150 years either way, and the clock's arithmetic in nanoseconds
-// stays in range with that bound for another century.
-constexpr std::int64_t largest_clock_offset = std::int64_t{150} * 366 * 86400;
-
 // The kept settings' lines, NAME=VALUE each, up to the first zero byte; the bytes after it are
 // zero. Nothing when the block is not what a save writes.
 std::optional<kept_settings> kept_settings_in(std::span<const std::uint8_t> header) {

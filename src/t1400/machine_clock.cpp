@@ -39,6 +39,14 @@ wall_time machine_time(const machine& m) {
                      std::chrono::seconds{m.clock_offset_seconds}};
 }
 
+bool move_machine_clock(machine& m, std::chrono::seconds by) {
+    const std::int64_t now = m.clock_offset_seconds;
+    // Both within the bound: the difference cannot overflow, whatever `by` is.
+    if (by.count() > largest_clock_offset - now || by.count() < -largest_clock_offset - now) return false;
+    m.clock_offset_seconds = now + by.count();
+    return true;
+}
+
 std::chrono::local_seconds wall_time_of_fields(int year, int month, int day, int hour, int minute, int second) {
     using namespace std::chrono;
     const year_month first_month = std::chrono::year{year} / January + months{month - 1};

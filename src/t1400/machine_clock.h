@@ -41,6 +41,15 @@ std::time_t host_time_from_standard(std::chrono::local_seconds when);
 // offset (the time slept in Standby, and the date and time programs have set).
 wall_time machine_time(const machine& m);
 
+// DOS counts the years 1980-2107: from a host clock anywhere after 1970 no setting of the
+// machine's needs more than 150 years either way, and the clock's arithmetic in nanoseconds
+// stays in range with that bound for another century.
+constexpr std::int64_t largest_clock_offset = std::int64_t{150} * 366 * 86400;
+
+// Moves the machine's clock by `by`; false, and nothing changes, when its offset would pass
+// largest_clock_offset either way.
+bool move_machine_clock(machine& m, std::chrono::seconds by);
+
 // A wall-clock time from DOS's fields; fields out of range carry over, as mktime's do.
 std::chrono::local_seconds wall_time_of_fields(int year, int month, int day, int hour, int minute, int second);
 

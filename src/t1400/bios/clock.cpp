@@ -39,9 +39,10 @@ void read_time(const machine& m, cpu_regs& r) {
     r.set_carry(false);
 }
 
-void set_time(machine& m, const cpu_regs& r) {
+// Neither may take the clock past what the machine holds: carry set, and nothing changes.
+bool set_time(machine& m, const cpu_regs& r) {
     const std::int64_t wanted = from_bcd(r.ch()) * 3600 + from_bcd(r.cl()) * 60 + from_bcd(r.dh());
-    m.clock_offset_seconds += wanted - read_machine_clock(m).time_of_day.count();
+    return move_machine_clock(m, std::chrono::seconds{wanted - read_machine_clock(m).time_of_day.count()});
 }
 
 void read_date(const machine& m, cpu_regs& r) {
@@ -54,13 +55,13 @@ void read_date(const machine& m, cpu_regs& r) {
     r.set_carry(false);
 }
 
-void set_date(machine& m, const cpu_regs& r) {
+bool set_date(machine& m, const cpu_regs& r) {
     const std::chrono::year_month_day wanted{
         std::chrono::year{static_cast<int>(from_bcd(r.ch()) * 100 + from_bcd(r.cl()))},
         std::chrono::month{from_bcd(r.dh())}, std::chrono::day{from_bcd(r.dl())}};
-    if (!wanted.ok()) return;
+    if (!wanted.ok()) return true;
     const auto days = std::chrono::local_days{wanted} - std::chrono::local_days{read_machine_clock(m).date};
-    m.clock_offset_seconds += days.count() * seconds_per_day;
+    return move_machine_clock(m, days);
 }
 
 }  // namespace
@@ -86,15 +87,13 @@ void bios_int1a(machine& m, cpu_regs& regs) {
             read_time(m, regs);
             return;
         case 0x03:
-            set_time(m, regs);
-            regs.set_carry(false);
+            regs.set_carry(!set_time(m, regs));
             return;
         case 0x04:
             read_date(m, regs);
             return;
         case 0x05:
-            set_date(m, regs);
-            regs.set_carry(false);
+            regs.set_carry(!set_date(m, regs));
             return;
         default:
             return;

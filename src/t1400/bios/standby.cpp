@@ -1,5 +1,7 @@
 #include "t1400/bios/standby.h"
 
+#include <chrono>
+
 #include "t1400/layout.h"
 #include "t1400/machine.h"
 
@@ -47,7 +49,7 @@ void bios_check_standby_request(machine& m) {
     }
     // Asleep until resumed; the clock runs on meanwhile. The BIOS clears the request on resume.
     m.standby_requests_seen = 0;
-    m.clock_offset_seconds += how.sleep_seconds;
+    move_machine_clock(m, std::chrono::seconds{how.sleep_seconds});  // a clock at its limit stays there
     clear_request(m);
 }
 

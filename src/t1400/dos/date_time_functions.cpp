@@ -30,9 +30,10 @@ void get_time(machine& m, cpu_regs& r) {
     r.set_al(0);
 }
 
-void move_clock(machine& m, std::chrono::seconds by) {
-    m.clock_offset_seconds += by.count();
+bool move_clock(machine& m, std::chrono::seconds by) {
+    if (!move_machine_clock(m, by)) return false;
     set_ticks_from_clock(m);
+    return true;
 }
 
 // DOS takes the years 1980-2099; AL = FFh refuses a date that is not one, and nothing changes.
@@ -40,8 +41,8 @@ void set_date(machine& m, cpu_regs& r) {
     const std::chrono::year_month_day wanted{std::chrono::year{r.cx}, std::chrono::month{r.dh()},
                                              std::chrono::day{r.dl()}};
     if (r.cx < 1980 || r.cx > 2099 || !wanted.ok()) return r.set_al(refused_value);
-    move_clock(m, std::chrono::local_days{wanted} - std::chrono::local_days{read_machine_clock(m).date});
-    r.set_al(0);
+    const auto by = std::chrono::local_days{wanted} - std::chrono::local_days{read_machine_clock(m).date};
+    r.set_al(move_clock(m, by) ? 0 : refused_value);
 }
 
 // The clock keeps whole seconds: the hundredths are checked, then dropped.
@@ -49,8 +50,7 @@ void set_time(machine& m, cpu_regs& r) {
     if (r.ch() > 23 || r.cl() > 59 || r.dh() > 59 || r.dl() > 99) return r.set_al(refused_value);
     const std::chrono::seconds wanted =
         std::chrono::hours{r.ch()} + std::chrono::minutes{r.cl()} + std::chrono::seconds{r.dh()};
-    move_clock(m, wanted - read_machine_clock(m).time_of_day);
-    r.set_al(0);
+    r.set_al(move_clock(m, wanted - read_machine_clock(m).time_of_day) ? 0 : refused_value);
 }
 
 }  // namespace

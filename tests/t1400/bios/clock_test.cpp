@@ -9,6 +9,7 @@
 #include "support/held_clock.h"
 #include "t1400/bios/timer.h"
 #include "t1400/cpu/guest_fixture.h"
+#include "t1400/machine_clock.h"
 
 namespace {
 
@@ -55,6 +56,25 @@ TEST(clock, SettingTimeOrDateMovesTheMachinesClockAndLeavesTheOtherPart) {
     const cpu_regs date = int1a(*m, 0x0400);
     EXPECT_EQ(date.cx, 0x1999);
     EXPECT_EQ(date.dx, 0x1231);
+}
+
+// The machine's clock holds 150 years either way of the host's (an image holds no more): a date
+// or time that would take it further is refused with carry set, and the clock stays. Times of
+// 99 hours BCD moved it four days at a call, without end.
+TEST(clock, SettingTheClockBeyondWhatTheMachineHoldsIsRefused) {
+    booted_machine m;
+    set_machine_clock(*m, 2024y / February / 29, 13h + 45min + 10s);
+    EXPECT_TRUE(int1a(*m, 0x0500, 0x0000, 0x0101).carry_set());
+    EXPECT_TRUE(int1a(*m, 0x0500, 0x1850, 0x0101).carry_set());
+    EXPECT_EQ(int1a(*m, 0x0400).cx, 0x2024);
+    EXPECT_FALSE(int1a(*m, 0x0500, 0x1900, 0x0101).carry_set());
+    EXPECT_EQ(int1a(*m, 0x0400).cx, 0x1900);
+
+    bool refused = false;
+    for (int call = 0; call < 40'000 && !refused; ++call) refused = int1a(*m, 0x0300, 0x9999, 0x9900).carry_set();
+    EXPECT_TRUE(refused);
+    EXPECT_LE(m->clock_offset_seconds, t1400::largest_clock_offset);
+    EXPECT_LT(static_cast<int>(t1400::read_machine_clock(*m).date.year()), 2175);
 }
 
 TEST(clock, TickCountSetAndReadBack) {
