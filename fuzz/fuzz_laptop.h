@@ -4,8 +4,13 @@
 // a new machine's 1 MiB and a cold boot cost more than most inputs.
 #pragma once
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -22,14 +27,16 @@ struct work_folders {
 };
 
 // Removed at the process's end. /dev/shm where the host has it: the saves and drive C:'s files
-// cost no disk.
+// cost no disk. A timeout or a crash ends a process without its destructors: the folders of
+// processes gone are removed at the next start.
 inline const work_folders& folders() {
     static const struct made_folders {
         std::string root;
         work_folders folders;
         made_folders() {
-            std::string pattern =
-                std::filesystem::is_directory("/dev/shm") ? "/dev/shm/t1400-fuzz-XXXXXX" : "/tmp/t1400-fuzz-XXXXXX";
+            const std::filesystem::path parent = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+            remove_folders_of_processes_gone(parent);
+            std::string pattern = (parent / ("t1400-fuzz-" + std::to_string(::getpid()) + "-XXXXXX")).string();
             if (!::mkdtemp(pattern.data())) std::abort();
             root = pattern;
             folders = {root + "/c", root + "/image"};
@@ -37,6 +44,18 @@ inline const work_folders& folders() {
             std::filesystem::create_directory(folders.image);
         }
         ~made_folders() { std::filesystem::remove_all(root); }
+
+        static void remove_folders_of_processes_gone(const std::filesystem::path& parent) {
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(parent, error)) {
+                unsigned pid = 0;
+                char rest = 0;
+                const std::string name = entry.path().filename().string();
+                if (std::sscanf(name.c_str(), "t1400-fuzz-%u-%c", &pid, &rest) == 2 &&
+                    ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+                    std::filesystem::remove_all(entry.path(), error);
+            }
+        }
     } made;
     return made.folders;
 }
