@@ -56,6 +56,8 @@ constexpr offset_t dos_verify_flag = 0x010B;       // byte
 constexpr offset_t dos_switch_character = 0x010C;  // byte: '/' unless a program set another (37h)
 constexpr offset_t dos_device_prefix = 0x010D;     // byte: 00h = device names need \DEV\ (37h)
 constexpr offset_t dos_machine_name_set = 0x010E;  // byte: 5E01h's CH; its NetBIOS number follows
+constexpr offset_t dos_aux_device = 0x0120;        // AUX's device header, for INT 24h's BP:SI
+constexpr offset_t dos_prn_device = 0x0138;        // PRN's
 constexpr offset_t dos_character_buffer = 0x01F0;  // byte: a character on its way to a file
 constexpr offset_t dos_output_column = 0x01F1;     // byte: column of the cooked console output, for TAB
 // The swappable data area (5D06h): the state of the call in progress, laid out as in DOS 3.30,

@@ -509,4 +509,15 @@ TEST_F(front_end, settings_kept_in_the_image_take_effect_and_show_in_info) {
     test_support::expect_golden(report, "app/golden/settings_kept.txt");
 }
 
+// COMMAND.COM's redirection to PRN and LPT1 appends to the file T1400_PRN names, or the one
+// `t1400 set prn` keeps.
+TEST_F(front_end, output_redirected_to_prn_reaches_the_host_file) {
+    EXPECT_EQ(
+        run("printf 'ECHO one > PRN\\r\\nEXIT\\r\\n' | T1400_PRN=printed.txt " + t1400_binary + " prompt").exit_code,
+        0);
+    EXPECT_EQ(run(t1400_binary + " set prn printed.txt").exit_code, 0);
+    EXPECT_EQ(run("printf 'ECHO two>LPT1\\r\\nEXIT\\r\\n' | " + t1400_binary + " prompt").exit_code, 0);
+    EXPECT_EQ(test_support::read_file(folder_ + "/printed.txt"), "one \r\ntwo\r\n");
+}
+
 }  // namespace

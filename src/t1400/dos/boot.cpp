@@ -9,6 +9,7 @@
 #include "t1400/dos/arena.h"
 #include "t1400/dos/dos_tables.h"
 #include "t1400/dos/dos_vars.h"
+#include "t1400/dos/port_devices.h"
 #include "t1400/dos/psp.h"
 #include "t1400/layout.h"
 #include "t1400/machine.h"
@@ -115,6 +116,7 @@ void build_dos_data(machine& m) {
     set_current_dta(m, boot_shell_psp, psp::tail);
     build_drive_parameter_blocks(m);
     build_country_tables(m);
+    write_port_device_headers(mem);
 }
 
 void build_arena(machine& m) {

@@ -11,6 +11,7 @@
 #include "t1400/dos/files.h"
 #include "t1400/dos/functions.h"
 #include "t1400/dos/handles.h"
+#include "t1400/dos/port_devices.h"
 
 namespace t1400 {
 
@@ -97,7 +98,8 @@ void cooked_output(machine& m, std::uint8_t ch, console_output raw) {
 
 void to_console(machine& m, std::uint8_t ch) { cooked_output(m, ch, to_screen); }
 
-dos_result<std::uint16_t> write_to_entry(machine& m, const sft_entry& entry, linear_t buffer, std::uint16_t count) {
+dos_result<std::uint16_t> write_to_entry(machine& m, const cpu_regs& call, const sft_entry& entry, linear_t buffer,
+                                         std::uint16_t count) {
     switch (entry.kind) {
         case open_kind::console: {
             // A cooked write to CON ends at a ^Z, which is not written.
@@ -111,6 +113,10 @@ dos_result<std::uint16_t> write_to_entry(machine& m, const sft_entry& entry, lin
         }
         case open_kind::null_device:
             return count;
+        case open_kind::auxiliary:
+            return write_to_port(m, call, port_device::auxiliary, buffer, count);
+        case open_kind::printer:
+            return write_to_port(m, call, port_device::printer, buffer, count);
         case open_kind::host_stdout: {
             std::string bytes(count, '\0');
             for (std::uint16_t i = 0; i < count; ++i) bytes[i] = static_cast<char>(m.mem.read8(buffer + i));
@@ -123,14 +129,22 @@ dos_result<std::uint16_t> write_to_entry(machine& m, const sft_entry& entry, lin
     return count;
 }
 
-void raw_to_standard_output(machine& m, std::uint8_t ch) {
-    const auto entry = entry_of_handle(m, current_psp(m), 1);
+}  // namespace
+
+void character_to_handle(machine& m, const cpu_regs& call, std::uint16_t handle, std::uint8_t ch) {
+    const auto entry = entry_of_handle(m, current_psp(m), handle);
     if (!entry) return;
     if (entry->kind == open_kind::console) return to_screen(m, ch);
     m.mem.write8(layout::dos_data_segment, dos_character_buffer, ch);
     // The character functions have no error to give: a failed write is lost, as in DOS.
-    static_cast<void>(write_to_entry(m, *entry, to_linear(layout::dos_data_segment, dos_character_buffer), 1));
+    static_cast<void>(write_to_entry(m, call, *entry, to_linear(layout::dos_data_segment, dos_character_buffer), 1));
 }
+
+namespace {
+
+// The console's output functions reach here without their call's registers: a critical error
+// on the way gets none of them on its stack.
+void raw_to_standard_output(machine& m, std::uint8_t ch) { character_to_handle(m, cpu_regs{}, 1, ch); }
 
 // The character functions and their echo write to standard output; only a read of CON echoes on
 // CON itself.
@@ -368,6 +382,8 @@ void handle_read(machine& m, cpu_regs& r) {
             result = console_read(m, buffer, r.cx);
             break;
         case open_kind::null_device:
+        case open_kind::auxiliary:
+        case open_kind::printer:
             break;
         case open_kind::host_stdout:
             return fail(r, dos_error::access_denied);
@@ -383,8 +399,8 @@ void handle_read(machine& m, cpu_regs& r) {
 void handle_write(machine& m, cpu_regs& r) {
     const auto entry = entry_of_handle(m, current_psp(m), r.bx);
     if (!entry) return fail(r, dos_error::invalid_handle);
-    const auto result =
-        writing_file_data(m, r, *entry, r.cx, [&] { return write_to_entry(m, *entry, to_linear(r.ds, r.dx), r.cx); });
+    const auto result = writing_file_data(m, r, *entry, r.cx,
+                                          [&] { return write_to_entry(m, r, *entry, to_linear(r.ds, r.dx), r.cx); });
     if (!result.ok()) return fail(r, result.error());
     r.ax = *result;
     succeed(r);

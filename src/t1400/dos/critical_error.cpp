@@ -1,5 +1,6 @@
 #include "t1400/dos/critical_error.h"
 
+#include <string>
 #include <string_view>
 
 #include "t1400/dos/dos_vars.h"
@@ -17,6 +18,8 @@ constexpr std::uint8_t write_bit = 0x01;
 constexpr std::uint8_t fail_allowed = 0x08;
 constexpr std::uint8_t retry_allowed = 0x10;
 constexpr std::uint8_t ignore_allowed = 0x20;
+constexpr std::uint8_t not_a_disk = 0x80;
+constexpr std::uint16_t character_device_attribute = 0x8000;
 constexpr std::uint16_t end_of_input_key = 0x0000;
 
 // INT 24h's AH: what failed and which answers DOS takes. Ignoring a failed access to DOS's own
@@ -46,31 +49,48 @@ void push_word(machine& m, cpu_regs& r, std::uint16_t value) {
     m.mem.write16(r.ss, r.sp, value);
 }
 
+// What the handler gets in AH, AL, DI and BP:SI.
+struct handler_input {
+    std::uint8_t type = 0;
+    std::uint8_t drive = 0;
+    std::uint8_t code = 0;
+    offset_t header = layout::dos_disk_device;
+};
+
 // Below the INT 21h frame the handler finds the registers of the call, AX nearest; host code
 // that gave no stack of its own gets none of that.
-cpu_regs handler_registers(machine& m, const cpu_regs& call, const disk_error& error) {
+cpu_regs handler_registers(machine& m, const cpu_regs& call, const handler_input& input) {
     cpu_regs r = call;
     if (r.ss != 0 || r.sp != 0)
         for (const std::uint16_t value :
              {call.es, call.ds, call.bp, call.di, call.si, call.dx, call.cx, call.bx, call.ax})
             push_word(m, r, value);
-    r.set_ah(error_type(error));
-    r.set_al(error.drive);
-    r.di = error.code;
+    r.set_ah(input.type);
+    r.set_al(input.drive);
+    r.di = input.code;
     r.bp = layout::dos_data_segment;
-    r.si = layout::dos_disk_device;
+    r.si = input.header;
     return r;
 }
 
-std::uint8_t ask_handler(machine& m, const cpu_regs& call, const disk_error& error) {
+std::uint8_t ask_handler(machine& m, const cpu_regs& call, const handler_input& input) {
     const std::uint8_t calls_in_dos = in_dos(m);
     set_critical_error_flag(m, 1);
     if (calls_in_dos > 0) set_in_dos(m, static_cast<std::uint8_t>(calls_in_dos - 1));
-    cpu_regs r = handler_registers(m, call, error);
+    cpu_regs r = handler_registers(m, call, input);
     raise_interrupt(m, 0x24, r);
     set_in_dos(m, calls_in_dos);
     set_critical_error_flag(m, 0);
     return r.al();
+}
+
+// The answer taken, kept for 59h, and the program ended after Abort.
+critical_action settle_answer(machine& m, std::uint8_t answer, std::uint8_t type) {
+    const critical_action action = allowed_action(answer, type);
+    if (action == critical_action::fail || action == critical_action::abort)
+        record_extended_error(m, dos_error::fail_on_critical_error);
+    if (action == critical_action::abort) terminate_process(m, current_psp(m), exit_type::critical_error, 0);
+    return action;
 }
 
 constexpr std::string_view device_error_texts[] = {
@@ -86,6 +106,17 @@ void console_text(machine& m, std::string_view text) {
     }
 }
 
+// "drive A", or for a character device (its header's attribute bit 15) "device PRN".
+std::string failed_place(const machine& m, const cpu_regs& regs) {
+    const bool device = (regs.ah() & not_a_disk) &&
+                        (m.mem.read16(regs.bp, static_cast<offset_t>(regs.si + 4)) & character_device_attribute);
+    if (!device) return std::string("drive ") + static_cast<char>('A' + regs.al());
+    std::string name = "device ";
+    for (offset_t i = 0; i < 8; ++i)
+        name += static_cast<char>(m.mem.read8(regs.bp, static_cast<offset_t>(regs.si + 10 + i)));
+    return name.substr(0, name.find_last_not_of(' ') + 1);
+}
+
 std::uint16_t read_key(machine& m) {
     cpu_regs r;
     r.ax = 0x0000;
@@ -98,12 +129,17 @@ std::uint16_t read_key(machine& m) {
 critical_action raise_critical_error(machine& m, const cpu_regs& call, const disk_error& error) {
     record_extended_error(m, static_cast<std::uint16_t>(dos_error::write_protected + error.code));
     m.mem.write8(layout::dos_data_segment, layout::dos_critical_error_drive, error.drive);
-    const critical_action action = allowed_action(ask_handler(m, call, error), error_type(error));
+    const std::uint8_t type = error_type(error);
+    const std::uint8_t answer = ask_handler(m, call, {type, error.drive, error.code, layout::dos_disk_device});
     m.mem.write8(layout::dos_data_segment, layout::dos_critical_error_drive, 0xFF);
-    if (action == critical_action::fail || action == critical_action::abort)
-        record_extended_error(m, dos_error::fail_on_critical_error);
-    if (action == critical_action::abort) terminate_process(m, current_psp(m), exit_type::critical_error, 0);
-    return action;
+    return settle_answer(m, answer, type);
+}
+
+critical_action raise_device_error(machine& m, const cpu_regs& call, const device_failure& failure) {
+    record_extended_error(m, static_cast<std::uint16_t>(dos_error::write_protected + failure.code));
+    auto type = static_cast<std::uint8_t>(not_a_disk | ignore_allowed | retry_allowed | fail_allowed);
+    if (failure.writing) type |= write_bit;
+    return settle_answer(m, ask_handler(m, call, {type, 0, failure.code, failure.header}), type);
 }
 
 std::uint16_t failed_call_error(const cpu_regs& call) {
@@ -117,12 +153,11 @@ std::uint16_t failed_call_error(const cpu_regs& call) {
 void shell_critical_error_handler(machine& m, cpu_regs& regs) {
     const std::uint8_t code = regs.di & 0xFF;
     const std::string_view what = code < std::size(device_error_texts) ? device_error_texts[code] : "General failure";
-    const char drive[] = {static_cast<char>('A' + regs.al()), '\0'};
     const std::uint8_t allowed = regs.ah();
     console_text(m, "\r\n");
     console_text(m, what);
-    console_text(m, (allowed & write_bit) ? " error writing drive " : " error reading drive ");
-    console_text(m, drive);
+    console_text(m, (allowed & write_bit) ? " error writing " : " error reading ");
+    console_text(m, failed_place(m, regs));
     console_text(m, "\r\n");
     const struct {
         char key;

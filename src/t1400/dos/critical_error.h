@@ -20,6 +20,7 @@ namespace device_error {
 constexpr std::uint8_t write_protect = 0x00;
 constexpr std::uint8_t unknown_unit = 0x01;
 constexpr std::uint8_t not_ready = 0x02;
+constexpr std::uint8_t write_fault = 0x0A;
 constexpr std::uint8_t general_failure = 0x0C;
 }  // namespace device_error
 
@@ -43,6 +44,17 @@ critical_action raise_critical_error(machine& m, const cpu_regs& call, const dis
 // the handle functions of DOS 2 (38h-58h), which give a code DOS 2 had, access denied, while 59h
 // tells 53h. The older functions tell their error through 59h alone.
 std::uint16_t failed_call_error(const cpu_regs& call);
+
+// A character device's error: its header's place in DOS's data segment.
+struct device_failure {
+    std::uint16_t header = 0;
+    std::uint8_t code = device_error::general_failure;
+    bool writing = true;
+};
+
+// INT 24h for a character device, as raise_critical_error asks it for a drive, but with AH bit 7
+// set (no disk), BP:SI at the device's header, and Retry, Ignore and Fail all allowed.
+critical_action raise_device_error(machine& m, const cpu_regs& call, const device_failure& failure);
 
 // The primary shell's INT 24h handler: the error on the screen, the answer from the keyboard.
 void shell_critical_error_handler(machine& m, cpu_regs& regs);

@@ -21,11 +21,10 @@ constexpr std::uint8_t access_bits = 0x07;
 constexpr unsigned temporary_name_tries = 0x10000;
 constexpr std::uint8_t read_and_write = 0x02;
 
-// This laptop has no serial or parallel port attached: those devices take and give nothing.
 constexpr std::array devices{
-    character_device{"CON", open_kind::console},      character_device{"AUX", open_kind::null_device},
-    character_device{"PRN", open_kind::null_device},  character_device{"NUL", open_kind::null_device},
-    character_device{"COM1", open_kind::null_device}, character_device{"LPT1", open_kind::null_device},
+    character_device{"CON", open_kind::console},    character_device{"AUX", open_kind::auxiliary},
+    character_device{"PRN", open_kind::printer},    character_device{"NUL", open_kind::null_device},
+    character_device{"COM1", open_kind::auxiliary}, character_device{"LPT1", open_kind::printer},
 };
 
 // A new handle of the current process for a new SFT entry; error 4 when the table is full.

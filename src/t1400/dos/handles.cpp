@@ -1,6 +1,7 @@
 #include "t1400/dos/handles.h"
 
 #include "t1400/dos/dos_vars.h"
+#include "t1400/dos/port_devices.h"
 #include "t1400/dos/psp.h"
 #include "t1400/drives/directory.h"
 #include "t1400/machine.h"
@@ -50,8 +51,12 @@ open_kind kind_of(machine& m, std::uint8_t index, linear_t at) {
     if (slot_of(m, index).host_stdout) return open_kind::host_stdout;
     const std::uint16_t info = m.mem.read16(at + sft::device_info);
     if (!(info & device_info::device)) return open_kind::file;
-    return info & (device_info::console_input | device_info::console_output) ? open_kind::console
-                                                                             : open_kind::null_device;
+    if (info & (device_info::console_input | device_info::console_output)) return open_kind::console;
+    std::string name(11, ' ');
+    for (offset_t i = 0; i < name.size(); ++i) name[i] = static_cast<char>(m.mem.read8(at + sft::name + i));
+    if (const auto port = port_of_device_name(name))
+        return *port == port_device::auxiliary ? open_kind::auxiliary : open_kind::printer;
+    return open_kind::null_device;
 }
 
 void write_entry_fields(machine& m, linear_t at, const sft_opening& opening, std::uint16_t references) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "t1400/cpu_regs.h"
 #include "t1400/dos/dos_result.h"
 #include "t1400/memory.h"
 
@@ -28,7 +29,9 @@ struct dos_stamp {
 
 enum class open_kind : std::uint8_t {
     console,      // CON: keyboard in, screen out
-    null_device,  // AUX, PRN, NUL: nothing attached to this laptop
+    null_device,  // NUL
+    auxiliary,    // AUX (COM1), the serial port: port_devices.h
+    printer,      // PRN (LPT1), the parallel port
     host_stdout,  // the host's standard output when it is not a terminal (a redirection)
     file,         // a file of a drive
 };
@@ -179,6 +182,10 @@ bool entry_at_end(const machine& m, const sft_entry& entry);
 dos_result<> commit_entry(machine& m, const sft_entry& entry);
 dos_stamp entry_stamp(const machine& m, const sft_entry& entry);
 void set_entry_stamp(machine& m, const sft_entry& entry, dos_stamp stamp);
+
+// A character functions' byte through one of the current process's handles (1 standard output,
+// 3 AUX, 4 PRN), dropped when the handle is closed or its write fails.
+void character_to_handle(machine& m, const cpu_regs& call, std::uint16_t handle, std::uint8_t ch);
 
 // Bytes to the screen through the BIOS teletype (the CON device's output).
 void console_write(machine& m, const std::uint8_t* bytes, std::size_t count);

@@ -1,0 +1,81 @@
+// AUX and PRN: a program's output to them every way DOS offers (PORTS.COM), dropped without a
+// host file, appended to the files the settings name, and a file that cannot be opened or
+// written answered through INT 24h as a character device's error, at the keyboard.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fixtures/fixture_programs.h"
+#include "support/golden.h"
+#include "support/lapmgr_harness.h"
+#include "t1400/cpu/guest_fixture.h"
+#include "t1400/drives/drive.h"
+#include "t1400/machine.h"
+#include "t1400/session.h"
+#include "t1400/temp_folder.h"
+
+namespace {
+
+struct port_case {
+    const char* name;  // the golden file is port_devices_<name>.txt
+    const char* aux;   // the host files, in the test's folder unless absolute; "" for none
+    const char* prn;
+    std::string keys;  // answers to INT 24h
+};
+
+void PrintTo(const port_case& c, std::ostream* out) { *out << c.name; }
+
+const port_case port_cases[] = {
+    {"dropped", "", "", ""},
+    {"appended_to_host_files", "aux.txt", "printed.txt", ""},
+    {"write_fault_ignored", "", "/dev/full", "iii"},
+    {"write_fault_failed", "", "/dev/full", "fff"},
+    {"write_fault_retried_then_aborted", "", "/dev/full", "ra"},
+    {"not_ready_aborted", "gone/aux.txt", "", "a"},
+};
+
+std::string file_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "(none)\n";
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ports : public testing::TestWithParam<port_case> {};
+
+TEST_P(ports, TakeTheOutput) {
+    const port_case& c = GetParam();
+    test_support::temp_folder folder;
+    std::ofstream(folder / "printed.txt", std::ios::binary) << "before\r\n";
+    const auto host_file = [&](const char* name) {
+        return std::string(name).empty() || name[0] == '/' ? std::string(name) : folder / name;
+    };
+    test_support::test_laptop laptop = test_support::booted_laptop();
+    t1400::machine& m = *laptop.machine;
+    m.settings.aux_file = host_file(c.aux);
+    m.settings.prn_file = host_file(c.prn);
+    const auto& programs = fixtures::fixture_programs();
+    const auto ports = std::find_if(programs.begin(), programs.end(), [](const fixtures::fixture_program& p) {
+        return std::string(p.dos_name) == "PORTS.COM";
+    });
+    ASSERT_NE(ports, programs.end());
+    t1400::add_system_file(m, "\\PORTS.COM", std::vector<std::uint8_t>(ports->bytes, ports->bytes + ports->size), 0x01);
+    cpu_test_support::script_stdin(m, std::vector<int>(c.keys.begin(), c.keys.end()));
+    const auto run = t1400::run_from_shell(m, "A:\\PORTS.COM", "");
+    const std::string code = run.ok() ? std::to_string(*run) : "refused";
+    std::string screen = test_support::screen_text(m);
+    screen = screen.substr(0, screen.find_last_not_of(" \n") + 1);
+    test_support::expect_golden(
+        *laptop.captured + "return code " + code + "\n-- AUX's file\n" +
+            (c.aux[0] == '\0' || c.aux[0] == '/' ? "" : file_text(m.settings.aux_file)) + "-- PRN's file\n" +
+            (c.prn[0] == '\0' || c.prn[0] == '/' ? "" : file_text(m.settings.prn_file)) + "-- screen\n" + screen + "\n",
+        "t1400/dos/golden/port_devices_" + std::string(c.name) + ".txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(port_devices, ports, testing::ValuesIn(port_cases),
+                         [](const testing::TestParamInfo<port_case>& info) { return std::string(info.param.name); });
+
+}  // namespace
