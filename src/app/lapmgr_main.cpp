@@ -23,7 +23,8 @@ constexpr const char* usage =
     "  BLON, BLOFF                 the LCD backlight on, off\n"
     "  SHUTUP                      Standby\n"
     "With no word LAPMGR shows its own usage screen. The machine's settings come from the\n"
-    "environment (T1400_IMAGE, T1400_DRIVE_C, ...): see 'man t1400'.\n";
+    "environment (T1400_IMAGE, T1400_DRIVE_C, ...), or from those 't1400 set' keeps in the image:\n"
+    "see 'man t1400'.\n";
 
 }  // namespace
 
