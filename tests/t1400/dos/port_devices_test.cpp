@@ -1,6 +1,8 @@
 // AUX and PRN: a program's output to them every way DOS offers (PORTS.COM), dropped without a
 // host file, appended to the files the settings name, and a file that cannot be opened or
 // written answered through INT 24h as a character device's error, at the keyboard.
+#include "t1400/dos/port_devices.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,8 +14,11 @@
 #include "fixtures/fixture_programs.h"
 #include "support/golden.h"
 #include "support/lapmgr_harness.h"
+#include "t1400/cpu/cpu.h"
 #include "t1400/cpu/guest_fixture.h"
+#include "t1400/dos/critical_error.h"
 #include "t1400/drives/drive.h"
+#include "t1400/layout.h"
 #include "t1400/machine.h"
 #include "t1400/session.h"
 #include "t1400/temp_folder.h"
@@ -77,5 +82,33 @@ TEST_P(ports, TakeTheOutput) {
 
 INSTANTIATE_TEST_SUITE_P(port_devices, ports, testing::ValuesIn(port_cases),
                          [](const testing::TestParamInfo<port_case>& info) { return std::string(info.param.name); });
+
+// A write fault of PRN as INT 24h sees it: AH bit 7 (no disk) with writing and every answer
+// allowed, DI the device's code, BP:SI PRN's header with the character device bit and its name;
+// Ignore takes the bytes as written, and 59h names the write fault.
+TEST(port_devices, AWriteFaultReachesInt24hAsACharacterDevicesError) {
+    using namespace cpu_test_support;
+    booted_machine m;
+    t1400::cpu_regs start = load_fixture(*m, "critical_handler");
+    t1400::cpu_run_program(*m, start);
+    t1400::set_interrupts_enabled(*m, true);
+    m->mem.write8(fixture_segment, 0x102, 0);  // Ignore
+    m->settings.prn_file = "/dev/full";
+    const auto written = t1400::write_to_port(*m, host_call(0x4000), t1400::port_device::printer, 0x500, 3);
+    ASSERT_TRUE(written.ok());
+    EXPECT_EQ(*written, 3);
+    EXPECT_EQ(fixture_word(*m, 0x104) >> 8, 0xB9);
+    EXPECT_EQ(fixture_word(*m, 0x106), t1400::device_error::write_fault);
+    EXPECT_EQ(fixture_word(*m, 0x108), t1400::layout::dos_data_segment);
+    EXPECT_EQ(fixture_word(*m, 0x10A), t1400::layout::dos_prn_device);
+    const t1400::linear_t header = t1400::to_linear(t1400::layout::dos_data_segment, t1400::layout::dos_prn_device);
+    EXPECT_EQ(m->mem.read16(header + 4), 0x8000);
+    std::string name;
+    for (t1400::linear_t i = 0; i < 8; ++i) name += static_cast<char>(m->mem.read8(header + 10 + i));
+    EXPECT_EQ(name, "PRN     ");
+    t1400::cpu_regs error = host_call(0x5900);
+    t1400::raise_interrupt(*m, 0x21, error);
+    EXPECT_EQ(error.ax, 0x1D);  // write fault, as 59h names it
+}
 
 }  // namespace
