@@ -152,7 +152,7 @@ std::vector<scenario> scenarios() {
 
 class program_runs : public testing::TestWithParam<scenario> {};
 
-TEST_P(program_runs, RecordMatchesTheGoldenFile) {
+TEST_P(program_runs, record_matches_the_golden_file) {
     test_support::expect_golden(record_of(GetParam()), "samples/golden/runs/" + GetParam().name + ".txt");
 }
 

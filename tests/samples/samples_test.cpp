@@ -106,15 +106,15 @@ std::string describe_all(std::span<const Record> records) {
 // The fixture whose header claims more than its file holds, so that exec fails reading it.
 const std::string truncated_exe = "EXESHORT.EXE";
 
-TEST(sample_programs, ListingMatchesTheGoldenFile) {
+TEST(sample_programs, listing_matches_the_golden_file) {
     test_support::expect_golden(describe_all(samples::sample_programs()), "samples/golden/sample_programs.txt");
 }
 
-TEST(fixture_programs, ListingMatchesTheGoldenFile) {
+TEST(fixture_programs, listing_matches_the_golden_file) {
     test_support::expect_golden(describe_all(fixtures::fixture_programs()), "samples/golden/fixture_programs.txt");
 }
 
-TEST(program_files, NamesAreUniqueUpperCaseEightDotThree) {
+TEST(program_files, names_are_unique_upper_case_eight_dot_three) {
     std::set<std::string> seen;
     for (const program_file& file : every_program_file()) {
         const std::size_t dot = file.dos_name.find('.');
@@ -125,7 +125,7 @@ TEST(program_files, NamesAreUniqueUpperCaseEightDotThree) {
     }
 }
 
-TEST(program_files, ExtensionMatchesWhatExecSees) {
+TEST(program_files, extension_matches_what_exec_sees) {
     // Exec looks only at the signature; a .COM that began with "MZ" would load as an .EXE.
     for (const program_file& file : every_program_file()) {
         ASSERT_TRUE(has_extension(file.dos_name, ".COM") || has_extension(file.dos_name, ".EXE")) << file.dos_name;
@@ -134,7 +134,7 @@ TEST(program_files, ExtensionMatchesWhatExecSees) {
     }
 }
 
-TEST(exe_programs, PageFieldsGiveTheFileSize) {
+TEST(exe_programs, page_fields_give_the_file_size) {
     for (const program_file& file : every_program_file()) {
         if (!has_mz_signature(file.bytes)) continue;
         const mz_header h = read_mz_header(file.bytes);
@@ -147,7 +147,7 @@ TEST(exe_programs, PageFieldsGiveTheFileSize) {
     }
 }
 
-TEST(exe_programs, RelocationsPatchSegmentOperandsInsideTheImage) {
+TEST(exe_programs, relocations_patch_segment_operands_inside_the_image) {
     for (const program_file& file : every_program_file()) {
         if (!has_mz_signature(file.bytes)) continue;
         const mz_header h = read_mz_header(file.bytes);
@@ -164,7 +164,7 @@ TEST(exe_programs, RelocationsPatchSegmentOperandsInsideTheImage) {
     }
 }
 
-TEST(exe_programs, EntryPointAndStackLieInTheLoadedProgram) {
+TEST(exe_programs, entry_point_and_stack_lie_in_the_loaded_program) {
     for (const program_file& file : every_program_file()) {
         if (!has_mz_signature(file.bytes) || file.dos_name == truncated_exe) continue;
         const mz_header h = read_mz_header(file.bytes);

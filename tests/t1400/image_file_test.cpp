@@ -46,7 +46,7 @@ unsigned standby_requests_in(const std::string& path) {
     return m.standby_requests_seen;
 }
 
-TEST(image_file, ASaveReplacesTheFileTheLinksNameWithItsModeAndLeavesTheLinks) {
+TEST(image_file, a_save_replaces_the_file_the_links_name_with_its_mode_and_leaves_the_links) {
     test_support::temp_folder folder;
     std::filesystem::create_directory(folder / "kept");
     run_once(folder / "kept/laptop.img", 1);
@@ -64,7 +64,7 @@ TEST(image_file, ASaveReplacesTheFileTheLinksNameWithItsModeAndLeavesTheLinks) {
     EXPECT_EQ(names_in(folder / "kept"), (std::set<std::string>{"laptop.img", "laptop.img.lock"}));
 }
 
-TEST(image_file, ALinkToNothingYetGetsItsFileThere) {
+TEST(image_file, a_link_to_nothing_yet_gets_its_file_there) {
     test_support::temp_folder folder;
     std::filesystem::create_symlink("elsewhere/laptop.img", folder / "machine.img");
     run_once(folder / "machine.img", 5);
@@ -79,7 +79,7 @@ struct refusal_case {
     image_problem problem;
 };
 
-TEST(image_file, WhatASaveCannotReplaceIsRefusedBeforeTheLockAndLeftAsItIs) {
+TEST(image_file, what_a_save_cannot_replace_is_refused_before_the_lock_and_left_as_it_is) {
     const refusal_case cases[] = {
         {"a folder",
          [](const auto& folder) {
@@ -138,7 +138,7 @@ TEST(image_file, WhatASaveCannotReplaceIsRefusedBeforeTheLockAndLeftAsItIs) {
     test_support::expect_golden(messages, "t1400/golden/image_refusals.txt");
 }
 
-TEST(image_file, ALoadRefusesWhatIsNoFileWithoutWaitingOnIt) {
+TEST(image_file, a_load_refuses_what_is_no_file_without_waiting_on_it) {
     test_support::temp_folder folder;
     ASSERT_EQ(::mkfifo((folder / "pipe.img").c_str(), 0600), 0);
     for (const std::string& path : {folder / "pipe.img", std::string("/dev/null"), folder.path().string()}) {
@@ -153,7 +153,7 @@ TEST(image_file, ALoadRefusesWhatIsNoFileWithoutWaitingOnIt) {
     }
 }
 
-TEST(image_file, ARunRemovesTheTemporariesOfItsImageThatAKilledSaveLeft) {
+TEST(image_file, a_run_removes_the_temporaries_of_its_image_that_a_killed_save_left) {
     test_support::temp_folder folder;
     run_once(folder / "machine.img", 1);
     const std::set<std::string> others = {"machine.img.tmp-12345", "machine.img.tmp-1234567",

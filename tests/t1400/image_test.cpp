@@ -46,7 +46,7 @@ std::string hex_lines(const std::string& bytes, std::size_t from, std::size_t co
     return text;
 }
 
-TEST(machine_image, RoundTripKeepsMemoryAndTheStateOutsideIt) {
+TEST(machine_image, round_trip_keeps_memory_and_the_state_outside_it) {
     test_support::temp_folder folder;
     t1400::machine saved;
     give_distinct_state(saved);
@@ -57,7 +57,7 @@ TEST(machine_image, RoundTripKeepsMemoryAndTheStateOutsideIt) {
     expect_same_state(saved, loaded);
 }
 
-TEST(machine_image, RawMemorySitsAtItsDocumentedOffset) {
+TEST(machine_image, raw_memory_sits_at_its_documented_offset) {
     test_support::temp_folder folder;
     t1400::machine m;
     give_distinct_state(m);
@@ -70,7 +70,7 @@ TEST(machine_image, RawMemorySitsAtItsDocumentedOffset) {
 }
 
 // The header and checksum bytes of a known machine, so that a change of layout shows.
-TEST(machine_image, HeaderAndChecksumBytes) {
+TEST(machine_image, header_and_checksum_bytes) {
     test_support::temp_folder folder;
     t1400::machine m;
     m.mem.raw()[0x00000] = 0x12;
@@ -89,7 +89,7 @@ TEST(machine_image, HeaderAndChecksumBytes) {
                                 "t1400/golden/image_bytes.txt");
 }
 
-TEST(machine_image, NoFileIsAbsentAndLeavesTheMachineAlone) {
+TEST(machine_image, no_file_is_absent_and_leaves_the_machine_alone) {
     test_support::temp_folder folder;
     t1400::machine m;
     give_distinct_state(m);
@@ -125,7 +125,7 @@ struct rejection_case {
     image_problem problem;
 };
 
-TEST(machine_image, ARejectedFileIsKeptByteForByteAndTheMachineUnchanged) {
+TEST(machine_image, a_rejected_file_is_kept_byte_for_byte_and_the_machine_unchanged) {
     const rejection_case cases[] = {
         {"a memory byte flipped", [](std::string& b) { b[4096 + 0x500] ^= 0x01; }, image_problem::damaged},
         {"the clock offset flipped", [](std::string& b) { b[24] ^= 0x80; }, image_problem::damaged},
@@ -204,7 +204,7 @@ TEST(machine_image, ARejectedFileIsKeptByteForByteAndTheMachineUnchanged) {
 // Versions 2 and 3 wrote the same layout with the memory size's bytes zero, from 640 KB
 // laptops, and version 2 with no settings kept: their images resume, the next save writes
 // version 4.
-TEST(machine_image, Version2And3ImagesLoadAs640KBMachines) {
+TEST(machine_image, version_2_and_3_images_load_as_640_kb_machines) {
     for (const char version : {2, 3}) {
         SCOPED_TRACE(int{version});
         test_support::temp_folder folder;
@@ -225,7 +225,7 @@ TEST(machine_image, Version2And3ImagesLoadAs640KBMachines) {
     }
 }
 
-TEST(image_session, SavesOverNothingInPrivateFoldersThenOverWhatItLoaded) {
+TEST(image_session, saves_over_nothing_in_private_folders_then_over_what_it_loaded) {
     test_support::temp_folder folder;
     const std::string path = folder / "state/t1400/machine.img";
     t1400::machine first_run;
@@ -267,7 +267,7 @@ struct change_case {
     bool rewrites;
 };
 
-TEST(image_session, OnlyAChangeBeyondTheTickCountRewritesTheImage) {
+TEST(image_session, only_a_change_beyond_the_tick_count_rewrites_the_image) {
     const auto flip = [](t1400::linear_t address) {
         return [address](t1400::machine& m) { m.mem.raw()[address] ^= 0x01; };
     };
@@ -306,7 +306,7 @@ TEST(image_session, OnlyAChangeBeyondTheTickCountRewritesTheImage) {
     }
 }
 
-TEST(image_session, RefusesToSaveOverAFileItRejected) {
+TEST(image_session, refuses_to_save_over_a_file_it_rejected) {
     test_support::temp_folder folder;
     const std::string path = folder / "machine.img";
     write_bytes(path, "T1400IMG and then nothing");
@@ -317,7 +317,7 @@ TEST(image_session, RefusesToSaveOverAFileItRejected) {
     EXPECT_EQ(test_support::read_file(path), "T1400IMG and then nothing");
 }
 
-TEST(image_session, RefusesToSaveBeforeItHasReadTheFile) {
+TEST(image_session, refuses_to_save_before_it_has_read_the_file) {
     test_support::temp_folder folder;
     const t1400::machine m;
     t1400::image_session session(folder / "machine.img");
@@ -325,7 +325,7 @@ TEST(image_session, RefusesToSaveBeforeItHasReadTheFile) {
     EXPECT_FALSE(std::filesystem::exists(folder / "machine.img"));
 }
 
-TEST(image_session, AFreshStartReplacesADamagedImage) {
+TEST(image_session, a_fresh_start_replaces_a_damaged_image) {
     test_support::temp_folder folder;
     const std::string path = folder / "machine.img";
     write_bytes(path, "T1400IMG and then nothing");
@@ -341,7 +341,7 @@ TEST(image_session, AFreshStartReplacesADamagedImage) {
     expect_same_state(m, loaded);
 }
 
-TEST(image_session, AFreshStartKeepsTheSettingsOfAReadableImage) {
+TEST(image_session, a_fresh_start_keeps_the_settings_of_a_readable_image) {
     test_support::temp_folder folder;
     const std::string path = folder / "machine.img";
     t1400::machine before;
@@ -354,7 +354,7 @@ TEST(image_session, AFreshStartKeepsTheSettingsOfAReadableImage) {
     EXPECT_EQ(m.kept, before.kept);
 }
 
-TEST(image_session, AFreshStartLeavesAForeignFileAlone) {
+TEST(image_session, a_fresh_start_leaves_a_foreign_file_alone) {
     test_support::temp_folder folder;
     const std::string path = folder / "machine.img";
     write_bytes(path, "my notes, not a machine");
@@ -370,7 +370,7 @@ TEST(image_session, AFreshStartLeavesAForeignFileAlone) {
     EXPECT_EQ(test_support::read_file(path), "my notes, not a machine");
 }
 
-TEST(image_lock, ASecondRunWaitsUntilTheFirstReleasesTheImage) {
+TEST(image_lock, a_second_run_waits_until_the_first_releases_the_image) {
     test_support::temp_folder folder;
     const std::string path = folder / "machine.img";
     std::optional<t1400::image_lock> first_run;
@@ -393,7 +393,7 @@ TEST(image_lock, ASecondRunWaitsUntilTheFirstReleasesTheImage) {
     EXPECT_TRUE(second_has_lock);
 }
 
-TEST(image_lock, AFreeLockIsTakenWithoutWaiting) {
+TEST(image_lock, a_free_lock_is_taken_without_waiting) {
     test_support::temp_folder folder;
     bool waited = false;
     {

@@ -18,7 +18,7 @@ struct settings_case {
 
 // Each case's variables and kept values, then what `t1400 info` shows or the one-line error, all
 // in one golden file.
-TEST(machine_settings, ReadFromTheEnvironment) {
+TEST(machine_settings, read_from_the_environment) {
     const settings_case cases[] = {
         {"nothing set", {}},
         {"empty variables count as unset", {{"T1400_IMAGE", ""}, {"T1400_STANDBY", ""}, {"T1400_TRACE", ""}}},
@@ -115,7 +115,7 @@ TEST(machine_settings, ReadFromTheEnvironment) {
 
 // What `t1400 set` keeps for a value: the variable's own form, paths made absolute; or the line
 // that refuses it. Names are found in either form and any case.
-TEST(machine_settings, ValuesToKeep) {
+TEST(machine_settings, values_to_keep) {
     const std::pair<const char*, const char*> cases[] = {
         {"files", "20"},
         {"T1400_FILES", "020"},

@@ -31,7 +31,7 @@ void set_machine_clock(t1400::machine& m, year_month_day date, seconds time_of_d
     test_support::hold_clock_showing(m, local_days{date} + time_of_day);
 }
 
-TEST(clock, RealTimeClockReadsTheMachinesClockInBcd) {
+TEST(clock, real_time_clock_reads_the_machines_clock_in_bcd) {
     booted_machine m;
     set_machine_clock(*m, 2024y / February / 29, 13h + 45min + 10s);
     const cpu_regs time = int1a(*m, 0x0200);
@@ -45,7 +45,7 @@ TEST(clock, RealTimeClockReadsTheMachinesClockInBcd) {
     EXPECT_EQ(date.dx, 0x0229);
 }
 
-TEST(clock, SettingTimeOrDateMovesTheMachinesClockAndLeavesTheOtherPart) {
+TEST(clock, setting_time_or_date_moves_the_machines_clock_and_leaves_the_other_part) {
     booted_machine m;
     set_machine_clock(*m, 2024y / February / 29, 13h + 45min + 10s);
     EXPECT_FALSE(int1a(*m, 0x0300, 0x0830, 0x0000).carry_set());
@@ -61,7 +61,7 @@ TEST(clock, SettingTimeOrDateMovesTheMachinesClockAndLeavesTheOtherPart) {
 // The machine's clock holds 150 years either way of the host's (an image holds no more): a date
 // or time that would take it further is refused with carry set, and the clock stays. Times of
 // 99 hours BCD moved it four days at a call, without end.
-TEST(clock, SettingTheClockBeyondWhatTheMachineHoldsIsRefused) {
+TEST(clock, setting_the_clock_beyond_what_the_machine_holds_is_refused) {
     booted_machine m;
     set_machine_clock(*m, 2024y / February / 29, 13h + 45min + 10s);
     EXPECT_TRUE(int1a(*m, 0x0500, 0x0000, 0x0101).carry_set());
@@ -77,7 +77,7 @@ TEST(clock, SettingTheClockBeyondWhatTheMachineHoldsIsRefused) {
     EXPECT_LT(static_cast<int>(t1400::read_machine_clock(*m).date.year()), 2175);
 }
 
-TEST(clock, TickCountSetAndReadBack) {
+TEST(clock, tick_count_set_and_read_back) {
     booted_machine m;
     int1a(*m, 0x0100, 0x0012, 0x3456);
     const cpu_regs ticks = int1a(*m, 0x0000);
@@ -86,7 +86,7 @@ TEST(clock, TickCountSetAndReadBack) {
     EXPECT_EQ(ticks.al(), 0);
 }
 
-TEST(clock, TimerTickPastMidnightWrapsTheCountAndTheFlagIsReadOnce) {
+TEST(clock, timer_tick_past_midnight_wraps_the_count_and_the_flag_is_read_once) {
     booted_machine m;
     int1a(*m, 0x0100, 0x0018, 0x00AF);  // the last tick of the day
     cpu_regs tick;
@@ -98,7 +98,7 @@ TEST(clock, TimerTickPastMidnightWrapsTheCountAndTheFlagIsReadOnce) {
     EXPECT_EQ(int1a(*m, 0x0000).al(), 0);
 }
 
-TEST(clock, TickCountFromTheClockCountsTicksSinceMidnight) {
+TEST(clock, tick_count_from_the_clock_counts_ticks_since_midnight) {
     booted_machine m;
     set_machine_clock(*m, 2024y / March / 1, 12h);
     t1400::set_ticks_from_clock(*m);

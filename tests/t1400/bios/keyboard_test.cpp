@@ -39,7 +39,7 @@ struct input_case {
     std::vector<std::uint16_t> keys;
 };
 
-TEST(keyboard, HostBytesBecomeKeysEnterOncePerLineFromAPipeOrATerminal) {
+TEST(keyboard, host_bytes_become_keys_enter_once_per_line_from_a_pipe_or_a_terminal) {
     const input_case cases[] = {
         {"pipe, LF lines", "ab\nc\n", false, {0x0061, 0x0062, 0x1C0D, 0x0063, 0x1C0D}},
         {"pipe, CR LF lines", "a\r\nb\r\n", false, {0x0061, 0x1C0D, 0x0062, 0x1C0D}},
@@ -59,7 +59,7 @@ TEST(keyboard, HostBytesBecomeKeysEnterOncePerLineFromAPipeOrATerminal) {
     }
 }
 
-TEST(keyboard, KeyAvailableShowsTheKeyWithoutTakingItAndNoKeyWithZeroFlag) {
+TEST(keyboard, key_available_shows_the_key_without_taking_it_and_no_key_with_zero_flag) {
     booted_machine m;
     script_stdin(*m, {quiet_wait, 'q'});
     const cpu_regs none_yet = int16(*m, 0x0100);
@@ -75,7 +75,7 @@ TEST(keyboard, KeyAvailableShowsTheKeyWithoutTakingItAndNoKeyWithZeroFlag) {
 }
 
 // The buffer holds 15 keys (one slot stays empty); keys put there by a program come first.
-TEST(keyboard, StoredKeysWaitInTheBiosDataAreaBufferUntilItIsFull) {
+TEST(keyboard, stored_keys_wait_in_the_bios_data_area_buffer_until_it_is_full) {
     booted_machine m;
     script_stdin(*m, {'h'});
     for (std::uint16_t i = 0; i < 15; ++i) EXPECT_EQ(int16(*m, 0x0500, static_cast<std::uint16_t>(0x1E00 + i)).al(), 0);
@@ -86,7 +86,7 @@ TEST(keyboard, StoredKeysWaitInTheBiosDataAreaBufferUntilItIsFull) {
     EXPECT_EQ(keys_until_end(*m), expected);
 }
 
-TEST(keyboard, ShiftFlagsComeFromTheBiosDataArea) {
+TEST(keyboard, shift_flags_come_from_the_bios_data_area) {
     booted_machine m;
     m->mem.write8(0x0040, 0x17, 0x43);
     m->mem.write8(0x0040, 0x18, 0x02);
@@ -94,13 +94,13 @@ TEST(keyboard, ShiftFlagsComeFromTheBiosDataArea) {
     EXPECT_EQ(int16(*m, 0x1200).ax, 0x0243);
 }
 
-TEST(keyboard, WithoutAnyInputAReadGivesTheEndAtOnce) {
+TEST(keyboard, without_any_input_a_read_gives_the_end_at_once) {
     booted_machine m;
     EXPECT_EQ(int16(*m, 0x0000).ax, 0x0000);
 }
 
 // With no program running, Ctrl-C on the host while the BIOS waits is the key Ctrl-C.
-TEST(keyboard, CtrlCOnTheHostDuringAWaitOfHostCodeIsTheKeyCtrlC) {
+TEST(keyboard, ctrl_c_on_the_host_during_a_wait_of_host_code_is_the_key_ctrl_c) {
     booted_machine m;
     m->host.read_key = [](int) {
         t1400::cpu_request_interrupt_from_host();
@@ -113,7 +113,7 @@ TEST(keyboard, CtrlCOnTheHostDuringAWaitOfHostCodeIsTheKeyCtrlC) {
 // Each key reaches the BIOS as the scan codes a PC keyboard sends, through the vector table:
 // a hook on INT 09h reads every code from port 60h before INT 16h gives the key. Shifted keys
 // come with the shift key around them; a character no key gives is typed with Alt on the keypad.
-TEST(keyboard, AHookOnInt09hSeesEachKeysScanCodesBeforeInt16hGivesTheKey) {
+TEST(keyboard, a_hook_on_int09h_sees_each_keys_scan_codes_before_int16h_gives_the_key) {
     booted_machine m;
     const std::vector<std::uint16_t> typed = {0x1E61, 0x1E41, 0x4800, 0x2E03, 0x3D00, 0x0078, 0x1C0D};
     std::size_t next = 0;
@@ -144,7 +144,7 @@ TEST(keyboard, AHookOnInt09hSeesEachKeysScanCodesBeforeInt16hGivesTheKey) {
 
 // Ctrl-Break: INT 09h raises INT 1Bh, whose BIOS handler sets bit 7 of 0040:0071, and puts key
 // 0000h in the emptied buffer.
-TEST(keyboard, CtrlBreakSetsTheBreakFlagAndGivesKeyZero) {
+TEST(keyboard, ctrl_break_sets_the_break_flag_and_gives_key_zero) {
     booted_machine m;
     bool broken = false;
     m->host.read_key = [&](int) {

@@ -9,7 +9,7 @@ namespace {
 using clock_type = std::chrono::steady_clock;
 using t1400::tick_period;
 
-TEST(timer_schedule, StartsOnFirstUseAndTicksOncePerPeriod) {
+TEST(timer_schedule, starts_on_first_use_and_ticks_once_per_period) {
     t1400::timer_schedule timer;
     const clock_type::time_point start = clock_type::now();
     EXPECT_FALSE(t1400::take_due_tick(timer, start));
@@ -21,7 +21,7 @@ TEST(timer_schedule, StartsOnFirstUseAndTicksOncePerPeriod) {
     EXPECT_EQ(t1400::next_tick_time(timer, start), start + 3 * tick_period);
 }
 
-TEST(timer_schedule, TicksMissedForLongAreDroppedNotDeliveredInABurst) {
+TEST(timer_schedule, ticks_missed_for_long_are_dropped_not_delivered_in_a_burst) {
     t1400::timer_schedule timer;
     const clock_type::time_point start = clock_type::now();
     t1400::next_tick_time(timer, start);

@@ -12,7 +12,7 @@ using namespace cpu_test_support;
 using t1400::cpu_regs;
 using t1400::run_outcome;
 
-TEST(guest_memory, WordAccessesAtRegionEdgesAndFetchesPast1MiBWrap) {
+TEST(guest_memory, word_accesses_at_region_edges_and_fetches_past_1_mib_wrap) {
     booted_machine m;
     t1400::memory& mem = m->mem;
     mem.write8(0x00600, 0xF4);  // HLT, for the far jump to FFFF:0610
@@ -41,7 +41,7 @@ TEST(guest_memory, WordAccessesAtRegionEdgesAndFetchesPast1MiBWrap) {
 
 // A laptop with less RAM tells a program its size, and its writes past the end are lost, on
 // the path that takes plain RAM writes without a look as on the other.
-TEST(guest_memory, WritesPastTheEndOfConventionalMemoryAreLost) {
+TEST(guest_memory, writes_past_the_end_of_conventional_memory_are_lost) {
     for (const unsigned kilobytes : {640u, 512u, 256u}) {
         SCOPED_TRACE(kilobytes);
         booted_machine m(kilobytes);

@@ -25,7 +25,7 @@ struct service_case {
 
 // CALL_SERVICE sets CF and DF before its INT n: CF shows whether the service wrote it, DF
 // (which no service touches) that the caller's other flags come back as they were.
-TEST(interrupt_call, ServicesReachedFromAHookedHandlerReturnCarryAndZeroAndKeepTheOtherFlags) {
+TEST(interrupt_call, services_reached_from_a_hooked_handler_return_carry_and_zero_and_keep_the_other_flags) {
     const service_case cases[] = {
         {"DOS function it does not know", 0x21, 0xFF00, {}, 0x0001, true, false},
         {"DOS version: carry left alone", 0x21, 0x3000, {}, 0x1E03, true, false},
@@ -52,7 +52,7 @@ TEST(interrupt_call, ServicesReachedFromAHookedHandlerReturnCarryAndZeroAndKeepT
     }
 }
 
-TEST(interrupt_call, HandlerStartsWithInterruptsOffAndItsIretRestoresTheMachinesFlag) {
+TEST(interrupt_call, handler_starts_with_interrupts_off_and_its_iret_restores_the_machines_flag) {
     booted_machine m;
     load_fixture(*m, "call_service");
     hook_vector(*m, test_vector, fixture_segment, 0x100);
@@ -65,7 +65,7 @@ TEST(interrupt_call, HandlerStartsWithInterruptsOffAndItsIretRestoresTheMachines
 }
 
 // INT 60h -> INT 08h -> BIOS tick -> INT 1Ch hook -> INT 08h -> ... three hooks deep.
-TEST(interrupt_call, HookRaisedByTheBiosRunsNestedAndCallsBackIntoTheBiosAgain) {
+TEST(interrupt_call, hook_raised_by_the_bios_runs_nested_and_calls_back_into_the_bios_again) {
     booted_machine m;
     cpu_regs start = load_fixture(*m, "nested_ticks");
     ASSERT_EQ(t1400::cpu_run_program(*m, start).why, run_outcome::reason::halted);
@@ -83,7 +83,7 @@ TEST(interrupt_call, HookRaisedByTheBiosRunsNestedAndCallsBackIntoTheBiosAgain) 
 // DOS's console raises INT 16h with no stack of its own: the hook must run below the stack of
 // the program that called DOS, or, with no program running, on DOS's own stack; never at
 // 0000:FFFE, in the middle of DOS's memory.
-TEST(interrupt_call, HandlerRaisedWithoutAStackRunsBelowTheCallersStackOrOnDossOwn) {
+TEST(interrupt_call, handler_raised_without_a_stack_runs_below_the_callers_stack_or_on_doss_own) {
     booted_machine m;
     const t1400::linear_t low_memory_top = 0xFFF0;
     for (t1400::linear_t a = low_memory_top; a < 0x10000; ++a) m->mem.write8(a, 0x55);

@@ -11,7 +11,7 @@ using namespace cpu_test_support;
 using t1400::cpu_regs;
 using t1400::run_outcome;
 
-TEST(machine_io, OutToPortFAhSetsTheBacklightAndTheKeyboardsPortsReadIdle) {
+TEST(machine_io, out_to_port_fah_sets_the_backlight_and_the_keyboards_ports_read_idle) {
     booted_machine m;
     cpu_regs start = load_fixture(*m, "ports");
     ASSERT_EQ(t1400::cpu_run_program(*m, start).why, run_outcome::reason::halted);
@@ -20,7 +20,7 @@ TEST(machine_io, OutToPortFAhSetsTheBacklightAndTheKeyboardsPortsReadIdle) {
     EXPECT_EQ(m->mem.read8(fixture_segment, 0x103), 0x00) << "keyboard controller status";
 }
 
-TEST(machine_io, StandbyRequestedUnderCliComesWhenTheGuestsStiTurnsInterruptsBackOn) {
+TEST(machine_io, standby_requested_under_cli_comes_when_the_guests_sti_turns_interrupts_back_on) {
     booted_machine m;
     m->settings.standby.sleep_seconds = 7;
     cpu_regs start = load_fixture(*m, "standby_request");

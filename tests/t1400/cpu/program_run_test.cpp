@@ -23,7 +23,7 @@ struct child_case {
     int parent_exit_code;  // exit type in the high nibble, the child's code in the low one
 };
 
-TEST(program_run, ParentRunningAChildGetsItsReturnWordWhetherItEndsOrIsStopped) {
+TEST(program_run, parent_running_a_child_gets_its_return_word_whether_it_ends_or_is_stopped) {
     const child_case cases[] = {{"exit7", 0x07}, {"forever", 0x10}};
     std::string stopped;
     for (const child_case& c : cases) {
@@ -59,7 +59,7 @@ void install_hook(t1400::machine& m, const char* fixture) {
 // LAPMGR's calls of INT 21h all run through a resident hook in the upper RAM: what the hook
 // spends on them adds up in LAPMGR's one budget, instead of a fresh budget for each call, and
 // the call that runs out ends LAPMGR with one line.
-TEST(program_run, NativeProgramsCallsThroughAResidentHandlerShareOneBudget) {
+TEST(program_run, native_programs_calls_through_a_resident_handler_share_one_budget) {
     test_support::test_laptop laptop = test_support::booted_laptop();
     t1400::machine& m = *laptop.machine;
     std::string errors;
@@ -82,7 +82,7 @@ TEST(program_run, NativeProgramsCallsThroughAResidentHandlerShareOneBudget) {
 // The handler that never returns made its own segment DOS's current PSP first: still LAPMGR is
 // the program stopped, with one line, and the PSP the handler named is left as it is (ended in
 // its place, LAPMGR went on, and each of its calls was stopped again).
-TEST(program_run, NativeProgramStoppedInAHandlerThatSwitchedThePspIsTheOneEnded) {
+TEST(program_run, native_program_stopped_in_a_handler_that_switched_the_psp_is_the_one_ended) {
     test_support::test_laptop laptop = test_support::booted_laptop();
     t1400::machine& m = *laptop.machine;
     std::string errors;

@@ -27,7 +27,7 @@ struct stop_case {
 
 constexpr std::uint8_t jmp_here[] = {0xEB, 0xFE};
 
-TEST(stop_conditions, EachStopsTheRunAndSaysWhereIt) {
+TEST(stop_conditions, each_stops_the_run_and_says_where_it) {
     const std::vector<std::uint8_t> forever(std::begin(jmp_here), std::end(jmp_here));
     const stop_case cases[] = {
         {"loop past the instruction budget", forever, 1000, 0, false},
@@ -69,7 +69,7 @@ TEST(stop_conditions, EachStopsTheRunAndSaysWhereIt) {
     test_support::expect_golden(report, "t1400/cpu/golden/stops.txt");
 }
 
-TEST(stop_conditions, InvalidOpcodeGoesToAHookOfVector6First) {
+TEST(stop_conditions, invalid_opcode_goes_to_a_hook_of_vector_6_first) {
     booted_machine m;
     cpu_regs start = load_fixture(*m, "skip_bad_opcode");
     const run_outcome outcome = t1400::cpu_run_program(*m, start);
@@ -78,7 +78,7 @@ TEST(stop_conditions, InvalidOpcodeGoesToAHookOfVector6First) {
     EXPECT_EQ(m->mem.read16(fixture_segment, faulted_at), 0xFF0F) << "the hook saw the opcode's own address";
 }
 
-TEST(stop_conditions, DivisionsTheHostCannotComputeRaiseInt0AtTheDivision) {
+TEST(stop_conditions, divisions_the_host_cannot_compute_raise_int0_at_the_division) {
     booted_machine m;
     cpu_regs start = load_fixture(*m, "divide_errors");
     const run_outcome outcome = t1400::cpu_run_program(*m, start);
@@ -91,7 +91,7 @@ TEST(stop_conditions, DivisionsTheHostCannotComputeRaiseInt0AtTheDivision) {
     EXPECT_EQ(fixture_word(*m, 0x110), 0xFFFE) << "-6 / 3";
 }
 
-TEST(stop_conditions, CtrlCOnTheHostEndsAWaitForAKeyAndStopsTheProgramAtItsCall) {
+TEST(stop_conditions, ctrl_c_on_the_host_ends_a_wait_for_a_key_and_stops_the_program_at_its_call) {
     booted_machine m;
     const std::vector<std::uint8_t> program = fixture_bytes("wait_for_key");
     cpu_regs start = load_code(*m, program);
@@ -107,7 +107,7 @@ TEST(stop_conditions, CtrlCOnTheHostEndsAWaitForAKeyAndStopsTheProgramAtItsCall)
 }
 
 // The first tick of the wait runs the stuck INT 1Ch hook on a run nested in the BIOS's wait.
-TEST(stop_conditions, StopInsideAHookRaisedByTheBiosStopsTheProgramAroundIt) {
+TEST(stop_conditions, stop_inside_a_hook_raised_by_the_bios_stops_the_program_around_it) {
     booted_machine m;
     m->settings.instruction_budget = 100'000;
     const std::vector<std::uint8_t> program = fixture_bytes("stuck_tick");
@@ -122,7 +122,7 @@ TEST(stop_conditions, StopInsideAHookRaisedByTheBiosStopsTheProgramAroundIt) {
 
 // The same stuck hook raised while host code waits for a key (no program running): the
 // handler's stop is said on stderr, and the wait goes on.
-TEST(stop_conditions, StopOfAHookRaisedForHostCodeIsSaidAndTheHostCodeGoesOn) {
+TEST(stop_conditions, stop_of_a_hook_raised_for_host_code_is_said_and_the_host_code_goes_on) {
     booted_machine m;
     m->settings.instruction_budget = 100'000;
     const std::vector<std::uint8_t> program = fixture_bytes("stuck_tick");
@@ -149,7 +149,7 @@ TEST(stop_conditions, StopOfAHookRaisedForHostCodeIsSaidAndTheHostCodeGoesOn) {
     EXPECT_EQ(*m.errors, expected);
 }
 
-TEST(stop_conditions, ExceptionOfHostCodeLeavesTheCpuAndTheMachineRunsOn) {
+TEST(stop_conditions, exception_of_host_code_leaves_the_cpu_and_the_machine_runs_on) {
     booted_machine m;
     cpu_regs start = load_fixture(*m, "wait_for_key");
     m->host.read_key = [](int) -> t1400::host_key { throw std::runtime_error("standard input broke"); };

@@ -19,7 +19,7 @@ using namespace cpu_test_support;
 using t1400::cpu_regs;
 using t1400::run_outcome;
 
-TEST(timer_tick, EachHaltWithInterruptsOnWaitsForOneTickThatRunsTheHookedClock) {
+TEST(timer_tick, each_halt_with_interrupts_on_waits_for_one_tick_that_runs_the_hooked_clock) {
     booted_machine m;
     const std::uint32_t ticks_before = tick_count(*m);
     cpu_regs start = load_fixture(*m, "halt_for_ticks");
@@ -30,7 +30,7 @@ TEST(timer_tick, EachHaltWithInterruptsOnWaitsForOneTickThatRunsTheHookedClock) 
 }
 
 // A halt waits on the machine's clock: a held one moves on by the ticks and no host time passes.
-TEST(timer_tick, HaltsWaitOnTheMachinesClock) {
+TEST(timer_tick, halts_wait_on_the_machines_clock) {
     booted_machine m;
     test_support::held_clock& clock = test_support::hold_clock(*m, std::chrono::sys_days{});
     const auto steady_before = clock.steady_now();
@@ -40,7 +40,7 @@ TEST(timer_tick, HaltsWaitOnTheMachinesClock) {
     EXPECT_EQ(clock.steady_now() - steady_before, 3 * t1400::tick_period);
 }
 
-TEST(timer_tick, WaitForAKeyTicksUntilTheKeyComes) {
+TEST(timer_tick, wait_for_a_key_ticks_until_the_key_comes) {
     booted_machine m;
     const std::uint32_t ticks_before = tick_count(*m);
     script_stdin(*m, {quiet_wait, quiet_wait, 'x'});
@@ -67,7 +67,7 @@ private:
 
 // A loop that spends most of its instructions inside the BIOS call, with interrupts off, still
 // gets the tick: it comes at the first instruction where IF allows it.
-TEST(timer_tick, ATightLoopPollingTheBiosTickCountSeesItMove) {
+TEST(timer_tick, a_tight_loop_polling_the_bios_tick_count_sees_it_move) {
     booted_machine m;
     m->clock_source = std::make_shared<stepping_clock>(std::chrono::milliseconds(2));
     cpu_regs start = load_fixture(*m, "poll_ticks");
@@ -79,7 +79,7 @@ TEST(timer_tick, ATightLoopPollingTheBiosTickCountSeesItMove) {
 
 // The prompt's wait for a key lets the timer in: a resident clock on INT 1Ch counts about 18
 // ticks in one second of machine time.
-TEST(timer_tick, AResidentClockCountsEighteenTicksASecondWhileThePromptWaits) {
+TEST(timer_tick, a_resident_clock_counts_eighteen_ticks_a_second_while_the_prompt_waits) {
     booted_machine m;
     test_support::held_clock& clock = test_support::hold_clock(*m, std::chrono::sys_days{});
     cpu_regs installer = load_fixture(*m, "count_ticks");

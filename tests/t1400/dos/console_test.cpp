@@ -65,7 +65,7 @@ void add_conio(machine& m) {
 
 class conio_run : public testing::TestWithParam<conio_case> {};
 
-TEST_P(conio_run, StandardOutputAndScreenMatchTheGoldenFiles) {
+TEST_P(conio_run, standard_output_and_screen_match_the_golden_files) {
     const conio_case& c = GetParam();
     test_support::test_laptop laptop = test_support::booted_laptop(c.terminal);
     machine& m = *laptop.machine;
@@ -120,7 +120,7 @@ unsigned cursor_row(const machine& m) {
     return m.mem.read8(t1400::layout::bios_data_segment, t1400::layout::bda_cursor_positions + 1);
 }
 
-TEST(console_read, ALineComesInPiecesAndItsLineFeedEchoesWhenItIsRead) {
+TEST(console_read, a_line_comes_in_pieces_and_its_line_feed_echoes_when_it_is_read) {
     test_support::test_laptop laptop = test_support::booted_laptop();
     machine& m = *laptop.machine;
     cpu_test_support::script_stdin(m, stdin_entries({"abc\r\nz"}));
@@ -135,7 +135,7 @@ TEST(console_read, ALineComesInPiecesAndItsLineFeedEchoesWhenItIsRead) {
     EXPECT_EQ(read_console(m, 80), "");
 }
 
-TEST(console_read, CharacterFunctionsReadTheKeyboardNotTheRestOfALine) {
+TEST(console_read, character_functions_read_the_keyboard_not_the_rest_of_a_line) {
     test_support::test_laptop laptop = test_support::booted_laptop();
     machine& m = *laptop.machine;
     cpu_test_support::script_stdin(m, stdin_entries({"ab\r\nc"}));
@@ -144,7 +144,7 @@ TEST(console_read, CharacterFunctionsReadTheKeyboardNotTheRestOfALine) {
     EXPECT_EQ(read_console(m, 80), "b\r\n");
 }
 
-TEST(console_read, ControlZAtTheStartOfALineIsTheEndOfFile) {
+TEST(console_read, control_z_at_the_start_of_a_line_is_the_end_of_file) {
     test_support::test_laptop laptop = test_support::booted_laptop();
     machine& m = *laptop.machine;
     cpu_test_support::script_stdin(m, stdin_entries({"\x1a"
@@ -161,7 +161,7 @@ struct edit_case {
     std::string text;    // what 0Ah gave, without the CR
 };
 
-TEST(console_line, EditingEchoesAsDosDoes) {
+TEST(console_line, editing_echoes_as_dos_does) {
     const edit_case cases[] = {
         {"control characters with a caret, but ^T and ^U", "a\x01\x14z\r", "> a^A\u00b6z\n\n", "a\x01\x14z"},
         {"backspace erases a caret and a tab whole", "a\x01\b\tb\b\b\bc\r", "> c\n\n", "c"},
@@ -189,7 +189,7 @@ TEST(console_line, EditingEchoesAsDosDoes) {
 
 // DOS's console output goes through INT 29h, whose handler writes with INT 10h's teletype: a
 // resident hook sees each character and the screen still shows them.
-TEST(console_output, AHookOnInt29hSeesEachCharacterDosWrites) {
+TEST(console_output, a_hook_on_int29h_sees_each_character_dos_writes) {
     test_support::test_laptop laptop = test_support::booted_laptop();
     machine& m = *laptop.machine;
     t1400::cpu_regs start = cpu_test_support::load_fixture(m, "output_watch");
@@ -203,7 +203,7 @@ TEST(console_output, AHookOnInt29hSeesEachCharacterDosWrites) {
 
 // Ctrl-C while DOS edits a line for the shell: ^C and a new line, and the line typed so far is
 // dropped; the keys after it make the next line.
-TEST(console_break, CtrlCCancelsTheLineBeingTyped) {
+TEST(console_break, ctrl_c_cancels_the_line_being_typed) {
     test_support::test_laptop laptop = test_support::booted_laptop();
     machine& m = *laptop.machine;
     cpu_test_support::script_stdin(m, stdin_entries({"ab\x03"
@@ -218,7 +218,7 @@ TEST(console_break, CtrlCCancelsTheLineBeingTyped) {
 
 // Ctrl-C seen by DOS in a running program raises INT 23h; the shell's handler, which the
 // program's hook passes the call on to, aborts the program, and the shell goes on.
-TEST(console_break, CtrlCRaisesInt23hWhoseDefaultHandlerAbortsALoopingProgram) {
+TEST(console_break, ctrl_c_raises_int23h_whose_default_handler_aborts_a_looping_program) {
     test_support::test_laptop laptop = test_support::booted_laptop();
     machine& m = *laptop.machine;
     std::string errors;
@@ -231,7 +231,7 @@ TEST(console_break, CtrlCRaisesInt23hWhoseDefaultHandlerAbortsALoopingProgram) {
     EXPECT_EQ(m.mem.read16(0x0E6D, 1), 0) << "the program's environment is free again";
 }
 
-TEST(console_string, OffsetWrapsInsideTheSegment) {
+TEST(console_string, offset_wraps_inside_the_segment) {
     test_support::test_laptop laptop = test_support::booted_laptop();
     machine& m = *laptop.machine;
     t1400::write_text(m.mem, buffer_segment, 0xFFFD, "end");
@@ -241,7 +241,7 @@ TEST(console_string, OffsetWrapsInsideTheSegment) {
 }
 
 // Real DOS would print the segment round and round; the machine stops after it once.
-TEST(console_string, WithoutADollarInTheSegmentStopsAfterItOnce) {
+TEST(console_string, without_a_dollar_in_the_segment_stops_after_it_once) {
     test_support::test_laptop laptop = test_support::booted_laptop(true);
     machine& m = *laptop.machine;
     for (unsigned at = 0; at < 0x10000; ++at) m.mem.write8(buffer_segment, static_cast<t1400::offset_t>(at), 'A');

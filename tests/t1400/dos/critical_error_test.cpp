@@ -87,7 +87,7 @@ class path_on_b : public drive_b, public ::testing::WithParamInterface<path_case
 
 // Reading the disk, DOS's area of it: Fail and Retry allowed (AH = 18h), drive 1, not ready (DI = 2);
 // after Fail DOS 2's functions give access denied, DOS 3's 53h, and 59h tells 53h.
-TEST_P(path_on_b, AsksNotReadyAndFailsTheCall) {
+TEST_P(path_on_b, asks_not_ready_and_fails_the_call) {
     const path_case& c = GetParam();
     answer(fail);
     const cpu_regs r = path_call(c.ax, c.path);
@@ -120,7 +120,7 @@ void PrintTo(const fcb_case& c, std::ostream* out) { *out << std::hex << c.ax; }
 class fcb_on_b : public drive_b, public ::testing::WithParamInterface<fcb_case> {};
 
 // Drive byte 2: the same question; after Fail the call gives AL = FFh, and 59h 53h.
-TEST_P(fcb_on_b, AsksNotReadyAndFailsTheCall) {
+TEST_P(fcb_on_b, asks_not_ready_and_fails_the_call) {
     answer(fail);
     EXPECT_EQ(fcb_call(GetParam().ax, 2).al(), 0xFF);
     const seen_by_handler s = seen();
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(critical_error, fcb_on_b,
                                          fcb_case{0x1700}, fcb_case{0x2300}));
 
 // Retry asks again; Ignore is not allowed for DOS's area and fails the call as Fail does.
-TEST_F(drive_b, RetryAsksAgainAndIgnoreFails) {
+TEST_F(drive_b, retry_asks_again_and_ignore_fails) {
     const std::pair<std::uint8_t, std::uint16_t> answers[] = {{1, 2}, {0, 1}};  // first answer, calls seen
     for (const auto& [first, calls] : answers) {
         answer(first);
@@ -151,7 +151,7 @@ TEST_F(drive_b, RetryAsksAgainAndIgnoreFails) {
 // The drive's disk is reached only by what reads it: its current directory, its selection, its
 // kind of media and a parse into an FCB need none. A drive letter beyond the laptop's drives is
 // invalid and asks nothing.
-TEST_F(drive_b, WhatNeedsNoDiskOrNamesNoDriveAsksNothing) {
+TEST_F(drive_b, what_needs_no_disk_or_names_no_drive_asks_nothing) {
     answer(fail);
     cpu_regs r = cpu_test_support::host_call();
     r.dx = 2;  // B:
@@ -177,7 +177,7 @@ TEST_F(drive_b, WhatNeedsNoDiskOrNamesNoDriveAsksNothing) {
 
 // What writes A:'s directory (creating, making a directory, an FCB's create) asks "Write protect"
 // for the directory: AH = 1Dh, Retry and Fail allowed; after Fail the call fails as for B:.
-TEST_F(drive_b, ChangingTheDirectoryOfADiskAsksWriteProtect) {
+TEST_F(drive_b, changing_the_directory_of_a_disk_asks_write_protect) {
     const std::pair<std::uint16_t, std::uint16_t> calls[] = {{0x3C00, 5}, {0x3900, 5}, {0x5B00, 0x53}};
     for (const auto& [ax, error] : calls) {
         answer(fail);
@@ -211,7 +211,7 @@ protected:
     void SetUp() override { t1400::add_system_file(*m, "\\FILE.TXT", std::vector<std::uint8_t>(300, 'x'), 0); }
 };
 
-TEST_P(data_write_to_a, AsksWriteProtectAtTheWrite) {
+TEST_P(data_write_to_a, asks_write_protect_at_the_write) {
     const write_case& c = GetParam();
     const cpu_regs opened = path_call(0x3D01, "A:\\FILE.TXT");
     ASSERT_FALSE(opened.carry_set());
@@ -260,7 +260,7 @@ void PrintTo(const keys_case& c, std::ostream* out) { *out << c.name; }
 
 class read_b : public testing::TestWithParam<keys_case> {};
 
-TEST_P(read_b, AsksTheUser) {
+TEST_P(read_b, asks_the_user) {
     test_support::test_laptop laptop = test_support::booted_laptop();
     t1400::machine& m = *laptop.machine;
     const auto& programs = fixtures::fixture_programs();

@@ -54,7 +54,7 @@ cpu_regs int21(t1400::machine& m, std::uint16_t ax, std::uint16_t cx = 0, std::u
     return r;
 }
 
-TEST_P(set_date_time, TheClockShowsWhatWasTaken) {
+TEST_P(set_date_time, the_clock_shows_what_was_taken) {
     const set_case& c = GetParam();
     booted_machine m;
     test_support::hold_clock_showing(*m, local_days{2024y / February / 28} + 23h + 59min + 30s);
@@ -72,7 +72,7 @@ TEST_P(set_date_time, TheClockShowsWhatWasTaken) {
 INSTANTIATE_TEST_SUITE_P(date_time_functions, set_date_time, testing::ValuesIn(set_cases),
                          [](const testing::TestParamInfo<set_case>& info) { return std::string(info.param.name); });
 
-TEST(date_time_functions, SettingTheTimeMovesTheTickCountAndTheClockGoesOnFromThere) {
+TEST(date_time_functions, setting_the_time_moves_the_tick_count_and_the_clock_goes_on_from_there) {
     booted_machine m;
     test_support::held_clock& clock = test_support::hold_clock_showing(*m, local_days{2024y / March / 1} + 10h);
     int21(*m, 0x2D00, 0x0C00, 0x0000);  // noon

@@ -37,7 +37,7 @@ cpu_regs int21(machine& m, std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t
     return int21(m, r);
 }
 
-TEST(dos_state, InDosAndTheCriticalErrorFlagLieInTheSwappableAreaThat5D06hGives) {
+TEST(dos_state, in_dos_and_the_critical_error_flag_lie_in_the_swappable_area_that_5d06h_gives) {
     booted_machine m;
     const cpu_regs in_dos = int21(*m, 0x3400);
     EXPECT_EQ(in_dos.es, layout::dos_data_segment);
@@ -82,7 +82,7 @@ const error_case error_cases[] = {
 
 class last_error : public testing::TestWithParam<error_case> {};
 
-TEST_P(last_error, Function59hReportsIt) {
+TEST_P(last_error, function_59h_reports_it) {
     booted_machine m;
     for (const cpu_regs& r : GetParam().calls) int21(*m, r);
     const cpu_regs r = int21(*m, 0x5900);
@@ -95,7 +95,7 @@ TEST_P(last_error, Function59hReportsIt) {
 INSTANTIATE_TEST_SUITE_P(dos_state, last_error, testing::ValuesIn(error_cases),
                          [](const testing::TestParamInfo<error_case>& info) { return std::string(info.param.name); });
 
-TEST(dos_state, Function5D0AhSetsWhat59hGivesBack) {
+TEST(dos_state, function_5d0ah_sets_what_59h_gives_back) {
     booted_machine m;
     constexpr t1400::segment_t list = 0x3000;
     const std::uint16_t words[] = {0x0022, 0x0B07, 0x0200, 0, 0, 0x1234, 0, 0x5678, 0, 0, 0};
@@ -114,7 +114,7 @@ TEST(dos_state, Function5D0AhSetsWhat59hGivesBack) {
     EXPECT_TRUE(int21(*m, 0x5D00).carry_set());  // the server call needs a network
 }
 
-TEST(dos_state, InDosIsOneWhileDosWaitsForAKeyAndZeroWhileTheProgramComputes) {
+TEST(dos_state, in_dos_is_one_while_dos_waits_for_a_key_and_zero_while_the_program_computes) {
     booted_machine m;
     script_stdin(*m, {quiet_wait, quiet_wait, 'x'});
     cpu_regs start = load_fixture(*m, "in_dos_watch");
@@ -149,7 +149,7 @@ void install_critical_handler(machine& m, std::uint8_t answer) {
     m.mem.write8(fixture_segment, 0x103, answer);
 }
 
-TEST(critical_error, TheHandlerGetsTheErrorTheDeviceAndTheCallsRegistersOnItsStack) {
+TEST(critical_error, the_handler_gets_the_error_the_device_and_the_calls_registers_on_its_stack) {
     booted_machine m;
     install_critical_handler(*m, 1);
     t1400::set_in_dos(*m, 1);  // as inside the call
@@ -192,7 +192,7 @@ const answer_case answer_cases[] = {
 
 class critical_answer : public testing::TestWithParam<answer_case> {};
 
-TEST_P(critical_answer, DecidesWhatDosDoes) {
+TEST_P(critical_answer, decides_what_dos_does) {
     const answer_case& c = GetParam();
     booted_machine m;
     install_critical_handler(*m, c.answer);
@@ -223,7 +223,7 @@ const prompt_case prompt_cases[] = {
 
 class shell_prompt : public testing::TestWithParam<prompt_case> {};
 
-TEST_P(shell_prompt, TheShellsHandlerAsksTheUser) {
+TEST_P(shell_prompt, the_shells_handler_asks_the_user) {
     const prompt_case& c = GetParam();
     test_support::test_laptop laptop = test_support::booted_laptop();
     machine& m = *laptop.machine;
@@ -248,7 +248,7 @@ const write_case write_cases[] = {{"abort", "a"}, {"retry_then_fail", "rif"}};
 
 class write_to_a : public testing::TestWithParam<write_case> {};
 
-TEST_P(write_to_a, AsksTheUser) {
+TEST_P(write_to_a, asks_the_user) {
     test_support::test_laptop laptop = test_support::booted_laptop();
     machine& m = *laptop.machine;
     const auto& programs = fixtures::fixture_programs();
@@ -276,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(critical_error, shell_prompt, testing::ValuesIn(prompt_
 
 // INT 2Fh with nobody hooked: DOS's own check says installed, every other number's check comes
 // back "not installed" (AL = 00h), and other subfunctions come back as they went.
-TEST(multiplex, DosAnswersForItselfAndNobodyElse) {
+TEST(multiplex, dos_answers_for_itself_and_nobody_else) {
     booted_machine m;
     const std::pair<std::uint16_t, std::uint16_t> answers[] = {
         {0x1200, 0x12FF}, {0x0100, 0x0100}, {0x0600, 0x0600}, {0x1000, 0x1000}, {0x1100, 0x1100},

@@ -50,7 +50,7 @@ std::string file_text(const test_support::temp_folder& folder, const std::string
     return test_support::read_file(folder / name);
 }
 
-TEST(popup, WaitsOutTheCriticalErrorAndPopsUpOnATickWhileTheProgramComputes) {
+TEST(popup, waits_out_the_critical_error_and_pops_up_on_a_tick_while_the_program_computes) {
     const test_support::temp_folder folder;
     test_support::test_laptop laptop = laptop_with_popup(folder);
     machine& m = *laptop.machine;
@@ -87,7 +87,7 @@ void type_at_prompt(machine& m, const std::string& before, const std::string& af
     };
 }
 
-TEST(popup, ItsHotkeyAtThePromptBringsItFromDosIdleCall) {
+TEST(popup, its_hotkey_at_the_prompt_brings_it_from_dos_idle_call) {
     const test_support::temp_folder folder;
     test_support::test_laptop laptop = laptop_with_popup(folder);
     machine& m = *laptop.machine;

@@ -51,7 +51,7 @@ std::string file_text(const std::filesystem::path& path) {
 
 class ports : public testing::TestWithParam<port_case> {};
 
-TEST_P(ports, TakeTheOutput) {
+TEST_P(ports, take_the_output) {
     const port_case& c = GetParam();
     test_support::temp_folder folder;
     std::ofstream(folder / "printed.txt", std::ios::binary) << "before\r\n";
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(port_devices, ports, testing::ValuesIn(port_cases),
 // A write fault of PRN as INT 24h sees it: AH bit 7 (no disk) with writing and every answer
 // allowed, DI the device's code, BP:SI PRN's header with the character device bit and its name;
 // Ignore takes the bytes as written, and 59h names the write fault.
-TEST(port_devices, AWriteFaultReachesInt24hAsACharacterDevicesError) {
+TEST(port_devices, a_write_fault_reaches_int24h_as_a_character_devices_error) {
     using namespace cpu_test_support;
     booted_machine m;
     t1400::cpu_regs start = load_fixture(*m, "critical_handler");

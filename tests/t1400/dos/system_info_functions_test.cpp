@@ -98,7 +98,7 @@ const register_case register_cases[] = {
 
 class system_info : public testing::TestWithParam<register_case> {};
 
-TEST_P(system_info, RegistersOut) {
+TEST_P(system_info, registers_out) {
     const register_case& c = GetParam();
     booted_machine m;
     write_asciiz(m->mem, buffer, 0x0200, "");
@@ -132,7 +132,7 @@ std::string bytes_at(const machine& m, t1400::segment_t segment, t1400::offset_t
     return bytes;
 }
 
-TEST(system_info_functions, CountryInformationIsTheUnitedStatesAndItsCaseMapRoutineRuns) {
+TEST(system_info_functions, country_information_is_the_united_states_and_its_case_map_routine_runs) {
     booted_machine m;
     int21(*m, {0x3800, 0, 0, 0x0100});
     using namespace std::string_literals;
@@ -149,7 +149,7 @@ TEST(system_info_functions, CountryInformationIsTheUnitedStatesAndItsCaseMapRout
     EXPECT_EQ(bytes_at(*m, fixture_segment, 0x102, 5), "a\x8E\x99\x90\xE1"s);
 }
 
-TEST(system_info_functions, TheTablesOf65hCarryTheirSizeFirst) {
+TEST(system_info_functions, the_tables_of_65h_carry_their_size_first) {
     booted_machine m;
     using namespace std::string_literals;
     for (const std::uint8_t id : {0x02, 0x04, 0x05, 0x06}) {
@@ -208,7 +208,7 @@ const name_case name_cases[] = {
 
 class true_name : public testing::TestWithParam<name_case> {};
 
-TEST_P(true_name, Of60h) {
+TEST_P(true_name, of_60h) {
     const name_case& c = GetParam();
     const test_support::temp_folder folder;
     std::filesystem::create_directory(folder / "TOOLS");
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(system_info_functions, true_name, testing::ValuesIn(nam
 // The references of the SFT entry of CON, which the first shell's standard handles name.
 unsigned console_reference_count(const machine& m) { return m.mem.read16(*t1400::sft_entry_address(m, 0)); }
 
-TEST(system_info_functions, ChildPspOf55hInheritsTheHandlesAndBecomesCurrent) {
+TEST(system_info_functions, child_psp_of_55h_inherits_the_handles_and_becomes_current) {
     booted_machine m;
     const t1400::segment_t shell = t1400::current_psp(*m);
     const unsigned console_references = console_reference_count(*m);
@@ -254,7 +254,7 @@ TEST(system_info_functions, ChildPspOf55hInheritsTheHandlesAndBecomesCurrent) {
     EXPECT_EQ(console_reference_count(*m), console_references + 3);  // handles 0, 1 and 2
 }
 
-TEST(system_info_functions, NewPspOf26hCopiesTheCallersPspAndKeepsTheCurrentOne) {
+TEST(system_info_functions, new_psp_of_26h_copies_the_callers_psp_and_keeps_the_current_one) {
     booted_machine m;
     const t1400::segment_t shell = t1400::current_psp(*m);
     const unsigned console_references = console_reference_count(*m);
