@@ -47,12 +47,17 @@ void native_interrupt(native_process& p, std::uint8_t vector, cpu_regs& regs) {
     p.m.mem.write16(regs.ss, regs.sp, regs.ip);
     p.m.mem.write16(regs.ss, static_cast<offset_t>(regs.sp + 2), regs.cs);
     p.m.mem.write16(regs.ss, static_cast<offset_t>(regs.sp + 4), 0x0202);
+    // Only the primary shell's own calls may end in a shell_call_aborted: an Abort answered in a
+    // call host code made, or in another program's, is not its to take.
+    const bool primary = process_of(p) == nullptr;
+    if (primary) p.m.shell_call_aborted = false;
     const bool finished = raise_interrupt(p.m, vector, regs);
     const running_process* process = process_of(p);
     // DOS aborted the program during the call: a resident handler it ran could not finish, or a
     // critical error was answered Abort.
     if (process && process->ended) throw native_exit{0};
-    if (!process && !finished) shell_calls_cut_off(p, vector);
+    if (!primary) return;
+    if (!finished) shell_calls_cut_off(p, vector);
     if (std::exchange(p.m.shell_call_aborted, false)) throw shell_call_aborted{};
 }
 

@@ -283,3 +283,21 @@ INSTANTIATE_TEST_SUITE_P(critical_error, read_b,
                          [](const testing::TestParamInfo<keys_case>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// An Abort answered in a call that host code made for the first shell (exec of a program on
+// B:) is not carried into the next program's calls: LAPMGR runs after it as ever.
+TEST(critical_error, an_abort_in_the_hosts_own_call_is_not_taken_by_the_next_program) {
+    test_support::test_laptop laptop = test_support::booted_laptop();
+    t1400::machine& m = *laptop.machine;
+    cpu_test_support::script_stdin(m, {'a'});
+    (void)t1400::run_from_shell(m, "B:\\X.COM", "");
+    const std::size_t before = laptop.captured->size();
+    const auto map = t1400::run_from_shell(m, "A:\\LAPMGR.EXE", "MAP");
+    ASSERT_TRUE(map.ok());
+    EXPECT_EQ(*map, 0);
+    EXPECT_NE(laptop.captured->find("Memory Map (Upper 128K)", before), std::string::npos);
+}
+
+}  // namespace
