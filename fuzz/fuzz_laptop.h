@@ -127,6 +127,7 @@ inline void restore_boot(t1400::machine& m) {
     m.console_lines = booted.console_lines;
     m.processes = booted.processes;
     m.last_ending = booted.last_ending;
+    m.shell_call_aborted = booted.shell_call_aborted;
     m.programs_started = booted.programs_started;
     m.drives = booted.drives;
     m.native_programs = booted.native_programs;
