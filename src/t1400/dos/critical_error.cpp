@@ -21,6 +21,7 @@ constexpr std::uint8_t ignore_allowed = 0x20;
 constexpr std::uint8_t not_a_disk = 0x80;
 constexpr std::uint16_t character_device_attribute = 0x8000;
 constexpr std::uint16_t end_of_input_key = 0x0000;
+constexpr std::uint8_t fail_answer = 3;
 
 // INT 24h's AH: what failed and which answers DOS takes. Ignoring a failed access to DOS's own
 // areas of the disk would leave them inconsistent, so only the data area may be ignored.
@@ -78,10 +79,12 @@ std::uint8_t ask_handler(machine& m, const cpu_regs& call, const handler_input& 
     set_critical_error_flag(m, 1);
     if (calls_in_dos > 0) set_in_dos(m, static_cast<std::uint8_t>(calls_in_dos - 1));
     cpu_regs r = handler_registers(m, call, input);
-    raise_interrupt(m, 0x24, r);
+    const bool answered = raise_interrupt(m, 0x24, r);
     set_in_dos(m, calls_in_dos);
     set_critical_error_flag(m, 0);
-    return r.al();
+    // A handler the machine stopped gave no answer; its AL, the drive, could read as Retry and
+    // ask it again for ever, each time stopped at once.
+    return answered ? r.al() : fail_answer;
 }
 
 // The answer taken, kept for 59h, and the program ended after Abort.

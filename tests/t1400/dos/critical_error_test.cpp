@@ -148,6 +148,16 @@ TEST_F(drive_b, retry_asks_again_and_ignore_fails) {
     }
 }
 
+// A handler that answers Retry for ever meets its budget; stopped, it answers nothing and the
+// call fails, where DOS would otherwise ask it again without end.
+TEST_F(drive_b, a_handler_retrying_for_ever_is_stopped_and_the_call_fails) {
+    m->settings.instruction_budget = 20000;
+    answer(1, 1);
+    const cpu_regs r = path_call(0x3D00, "B:\\README.TXT");
+    EXPECT_TRUE(r.carry_set());
+    EXPECT_EQ(r.ax, 5);
+}
+
 // The drive's disk is reached only by what reads it: its current directory, its selection, its
 // kind of media and a parse into an FCB need none. A drive letter beyond the laptop's drives is
 // invalid and asks nothing.
