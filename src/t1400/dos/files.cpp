@@ -79,7 +79,12 @@ void create_temporary(machine& m, cpu_regs& r) {
         if (!path.ok()) return fail(r, path.error());
         auto file = asking_on_write_protect(
             m, r, [&] { return create_file(m, *path, static_cast<std::uint8_t>(r.cx), false); });
-        if (!file.ok() && file.error() == dos_error::file_exists) continue;
+        if (!file.ok() && file.error() == dos_error::file_exists) {
+            // Digits after a name, not after a '\', are cut off with it at eight characters: the
+            // next number gives the same taken name again, and each try reads the whole folder.
+            if (path->name != name) break;
+            continue;
+        }
         if (!file.ok()) return fail(r, file.error());
         write_asciiz(m.mem, r.ds, static_cast<offset_t>(r.dx + directory.size()), name);
         return give_handle(m, r,
