@@ -47,14 +47,19 @@ host_file_slot& slot_of(machine& m, std::uint8_t index) {
     return m.host_files[index];
 }
 
+// An entry's name field, 11 bytes in FCB form ("PRN        "; blanks for the host's output).
+std::string entry_name(const memory& mem, linear_t at) {
+    std::string name(11, ' ');
+    for (offset_t i = 0; i < name.size(); ++i) name[i] = static_cast<char>(mem.read8(at + sft::name + i));
+    return name;
+}
+
 open_kind kind_of(machine& m, std::uint8_t index, linear_t at) {
     if (slot_of(m, index).host_stdout) return open_kind::host_stdout;
     const std::uint16_t info = m.mem.read16(at + sft::device_info);
     if (!(info & device_info::device)) return open_kind::file;
     if (info & (device_info::console_input | device_info::console_output)) return open_kind::console;
-    std::string name(11, ' ');
-    for (offset_t i = 0; i < name.size(); ++i) name[i] = static_cast<char>(m.mem.read8(at + sft::name + i));
-    if (const auto port = port_of_device_name(name))
+    if (const auto port = port_of_device_name(entry_name(m.mem, at)))
         return *port == port_device::auxiliary ? open_kind::auxiliary : open_kind::printer;
     return open_kind::null_device;
 }
@@ -187,9 +192,8 @@ dos_result<sft_entry> open_host_stdout_entry(machine& m, std::uint8_t drive) {
         if (!at) break;
         if (m.mem.read16(*at + sft::references) == 0) continue;
         // Only the host's output is a file entry without a name: a file opened by DOS has one.
-        bool unnamed = true;
-        for (offset_t k = 0; k < 11; ++k) unnamed = unnamed && m.mem.read8(*at + sft::name + k) == ' ';
-        if (!unnamed || m.mem.read16(*at + sft::device_info) != opening.device_info ||
+        if (entry_name(m.mem, *at) != std::string(11, ' ') ||
+            m.mem.read16(*at + sft::device_info) != opening.device_info ||
             m.mem.read16(*at + sft::open_mode) != opening.mode)
             continue;
         slot_of(m, index) = {nullptr, true, false};
