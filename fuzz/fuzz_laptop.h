@@ -89,7 +89,7 @@ inline std::unique_ptr<t1400::machine> quiet_machine() {
     m->settings.image_path = folders().image + "/machine.img";
     // Small budgets: an input that loops ends soon, and the inputs go wide, not deep.
     m->settings.instruction_budget = 5'000;
-    m->settings.time_budget_seconds = 2;
+    m->settings.time_budget_seconds = {2, 0};
     m->host.write_stdout = [](std::string_view) {};
     m->host.write_stderr = [](std::string_view) {};
     static const std::shared_ptr<skipping_clocks> clocks = std::make_shared<skipping_clocks>();

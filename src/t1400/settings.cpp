@@ -4,7 +4,6 @@
 #include <array>
 #include <cctype>
 #include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -137,9 +136,8 @@ void read_instruction_budget(const std::string& value, const std::string&, machi
 }
 
 void read_time_budget(const std::string& value, const std::string&, machine_settings& into) {
-    const auto seconds = number_from<double>(value);
-    if (!seconds || !std::isfinite(*seconds) || *seconds <= 0)
-        throw not_understood("T1400_CPU_SECONDS", value, "a number of seconds above 0, like 60 or 2.5");
+    const auto seconds = decimal_seconds_from(value);
+    if (!seconds) throw not_understood("T1400_CPU_SECONDS", value, "a number of seconds above 0, like 60 or 2.5");
     into.time_budget_seconds = *seconds;
 }
 
@@ -174,12 +172,6 @@ void read_memory(const std::string& value, const std::string&, machine_settings&
     if (!kilobytes || !is_conventional_memory_kb(*kilobytes))
         throw not_understood("T1400_MEMORY", value, "the conventional memory in KB: 640, 512 or 256");
     into.memory_kb = *kilobytes;
-}
-
-std::string shortest(double value) {
-    std::array<char, 32> text{};
-    const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
-    return std::string(text.data(), end);
 }
 
 std::string standby_value(const machine_settings& s) {
@@ -224,7 +216,7 @@ constexpr std::array settings_table{
             [](const machine_settings& s) { return std::to_string(s.instruction_budget); }},
     setting{"T1400_CPU_SECONDS", "cpu_seconds", setting_effect::next_run,
             "seconds one program's run may take on the emulated CPU", read_time_budget,
-            [](const machine_settings& s) { return shortest(s.time_budget_seconds); }},
+            [](const machine_settings& s) { return shortest_text(s.time_budget_seconds); }},
     setting{"T1400_FILES", "files", setting_effect::cold_boot, "FILES=: entries of DOS's system file table (8-255)",
             read_files, [](const machine_settings& s) { return std::to_string(s.files); }},
     setting{"T1400_MEMORY", "memory", setting_effect::cold_boot,

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "t1400/decimal_seconds.h"
+
 namespace t1400 {
 
 struct standby_behaviour {
@@ -39,7 +41,7 @@ struct machine_settings {
     bool trace_dos = false;                                   // one line per event of a run: calls, programs, stops
     std::string trace_file;                                   // where the trace goes; empty: stderr
     std::uint64_t instruction_budget = 2'000'000'000;         // per program run on the emulated CPU
-    double time_budget_seconds = 60.0;
+    decimal_seconds time_budget_seconds{60, 0};               // the same in time; none when 0
     unsigned files = 8;        // FILES=: the system file table's entries, laid out at a cold boot
     unsigned memory_kb = 640;  // conventional RAM: 640, 512 or 256 KB, taken at a cold boot
     std::string aux_file;      // host file that output to AUX (COM1) is appended to; empty: dropped

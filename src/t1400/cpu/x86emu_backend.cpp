@@ -654,9 +654,7 @@ cpu& cpu_of(machine& m) {
     return *m.guest_cpu;
 }
 
-std::chrono::duration<double> busy_time(const run_context& run) {
-    return clock_type::now() - run.started - run.in_services;
-}
+std::chrono::nanoseconds busy_time(const run_context& run) { return clock_type::now() - run.started - run.in_services; }
 
 // None for a program run with no process of its own (a test's): its budget is its own alone.
 cpu_usage* account_of(const run_context& run) {
@@ -682,7 +680,7 @@ public:
         if (state_.stop_from >= context_.depth) state_.stop_from = none;
         if (cpu_usage* account = account_of(context_)) {
             account->instructions += context_.emu->x86.R_TSC;
-            account->seconds += busy_time(context_).count();
+            account->time += busy_time(context_);
         }
     }
     run_scope(const run_scope&) = delete;
@@ -700,15 +698,14 @@ std::optional<run_outcome> budget_stop(const run_context& run) {
     const machine_settings& settings = run.m.settings;
     const cpu_usage before = account_of(run) ? *account_of(run) : cpu_usage{};
     const std::uint64_t instructions = before.instructions + run.emu->x86.R_TSC;
-    const double seconds = before.seconds + busy_time(run).count();
+    const std::chrono::nanoseconds time = before.time + busy_time(run);
     if (settings.instruction_budget != 0 && instructions >= settings.instruction_budget)
         return outcome_here(run, run_outcome::reason::budget,
                             std::to_string(settings.instruction_budget) + " instructions");
-    if (settings.time_budget_seconds > 0 && seconds > settings.time_budget_seconds) {
-        char detail[40];
-        std::snprintf(detail, sizeof detail, "%g second%s", settings.time_budget_seconds,
-                      settings.time_budget_seconds == 1 ? "" : "s");
-        return outcome_here(run, run_outcome::reason::time, detail);
+    const decimal_seconds time_budget = settings.time_budget_seconds;
+    if (time_budget.significand != 0 && time > nanoseconds_of(time_budget)) {
+        const std::string seconds = six_digit_text(time_budget);
+        return outcome_here(run, run_outcome::reason::time, seconds + (seconds == "1" ? " second" : " seconds"));
     }
     return std::nullopt;
 }

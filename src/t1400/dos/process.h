@@ -2,6 +2,7 @@
 // the return code (4Dh), and the abort of a program the machine had to stop.
 #pragma once
 
+#include <chrono>
 #include <string_view>
 
 #include "t1400/cpu/cpu.h"
@@ -28,7 +29,7 @@ struct program_ending {
 // What runs on the CPU have used of the machine's instruction and time budget.
 struct cpu_usage {
     std::uint64_t instructions = 0;
-    double seconds = 0;
+    std::chrono::nanoseconds time{};
 };
 
 // A process the machine is running, innermost last.

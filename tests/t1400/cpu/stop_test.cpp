@@ -21,7 +21,7 @@ struct stop_case {
     const char* name;
     std::vector<std::uint8_t> code;
     std::uint64_t instruction_budget;
-    double time_budget_seconds;
+    t1400::decimal_seconds time_budget_seconds;
     bool ctrl_c_on_host;
 };
 
@@ -30,25 +30,25 @@ constexpr std::uint8_t jmp_here[] = {0xEB, 0xFE};
 TEST(stop_conditions, each_stops_the_run_and_says_where_it) {
     const std::vector<std::uint8_t> forever(std::begin(jmp_here), std::end(jmp_here));
     const stop_case cases[] = {
-        {"loop past the instruction budget", forever, 1000, 0, false},
-        {"loop past the time budget", forever, 0, 0.05, false},
-        {"invalid opcode", {0x90, 0x0F, 0xFF}, 1000, 0, false},                // nop; 0F FF
-        {"halt with interrupts off", {0x90, 0xFA, 0xF4}, 1000, 0, false},      // nop; cli; hlt
-        {"word at the end of a segment", {0xA1, 0xFF, 0xFF}, 1000, 0, false},  // mov ax, [0FFFFh]
-        {"Ctrl-C on the host", forever, 0, 0, true},
-        {"prefixes without end", std::vector<std::uint8_t>(0x10000, 0x26), 1000, 0, false},  // es: es: ...
+        {"loop past the instruction budget", forever, 1000, {}, false},
+        {"loop past the time budget", forever, 0, {5, -2}, false},
+        {"invalid opcode", {0x90, 0x0F, 0xFF}, 1000, {}, false},                // nop; 0F FF
+        {"halt with interrupts off", {0x90, 0xFA, 0xF4}, 1000, {}, false},      // nop; cli; hlt
+        {"word at the end of a segment", {0xA1, 0xFF, 0xFF}, 1000, {}, false},  // mov ax, [0FFFFh]
+        {"Ctrl-C on the host", forever, 0, {}, true},
+        {"prefixes without end", std::vector<std::uint8_t>(0x10000, 0x26), 1000, {}, false},  // es: es: ...
         // mov ecx, -1; xor esi, esi; xor edi, edi; a32 rep movsb
         {"32-bit count running past the segment",
          {0x66, 0xB9, 0xFF, 0xFF, 0xFF, 0xFF, 0x66, 0x31, 0xF6, 0x66, 0x31, 0xFF, 0x67, 0xF3, 0xA4},
          1000,
-         0,
+         {},
          false},
         // mov ecx, -1; xor esi, esi; mov edi, 1; a32 repe cmpsb; cli; hlt: ends at the first difference
         {"32-bit count ending on its condition inside the segment",
          {0x66, 0xB9, 0xFF, 0xFF, 0xFF, 0xFF, 0x66, 0x31, 0xF6, 0x66,
           0xBF, 0x01, 0x00, 0x00, 0x00, 0x67, 0xF3, 0xA6, 0xFA, 0xF4},
          1000,
-         0,
+         {},
          false},
     };
     std::string report;
