@@ -85,7 +85,8 @@ void read_memory_as_the_commands_do(t1400::machine& m) {
 // The image this machine saves, with header fields from the input and its checksum made
 // right, so that the load's own checks of the fields are what decides; then the machine as a
 // run resumes it: as booted, the image read over it. The header and checksum are patched in
-// place: the memory in the file is the machine's, which the save left as it was.
+// place: the memory in the file is the machine's, which the save left as it was, and no
+// machine maps the file yet, since the save made it afresh.
 struct header_fields {
     bool whole = false;                       // bytes 8-23 too
     std::array<std::uint8_t, 30> bytes{};     // 24-37, then 8-23

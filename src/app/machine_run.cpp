@@ -57,7 +57,7 @@ trace_file open_trace(t1400::machine& m) {
 
 // The settings of the environment alone: enough to find the image.
 std::unique_ptr<t1400::machine> machine_of_host_settings() {
-    auto m = std::make_unique<t1400::machine>();
+    auto m = std::make_unique<t1400::machine>(t1400::memory::unset);
     m->settings = t1400::read_settings(t1400::host_environment(), {}, std::filesystem::current_path().string());
     check_image_folder(m->settings);
     return m;

@@ -224,8 +224,9 @@ void create_missing_folders(const std::filesystem::path& folder) {
     }
 }
 
-// The memory goes straight from the file into the machine; the rest of the machine is set
-// once the whole file has passed its checks.
+// The memory's bytes pass through a small buffer for their checksums; once the whole file has
+// passed its checks the machine maps them from it, so that a run reads from the file only the
+// pages it touches.
 void read_image(machine& m, int fd, std::size_t size, const std::string& path) {
     const auto refused = [&](int error_number) {
         return host_refused("cannot read machine image " + shown(path), error_number);
@@ -236,14 +237,35 @@ void read_image(machine& m, int fd, std::size_t size, const std::string& path) {
     check_start(std::span(header).first(filled), size, path);
     if (filled < header.size()) throw truncated(path, filled);
 
-    const auto memory = m.mem.raw();
-    if (const int error_number = read_fully(fd, memory, filled)) throw refused(error_number);
-    if (filled < memory.size()) throw truncated(path, image_memory_offset + filled);
+    page_checksums checksums{};
+    std::uint32_t crc = image_crc32(header);
+    std::array<std::uint8_t, 4 * memory_page_size> chunk;  // few pages of stack, few reads
+    static_assert(memory_size % chunk.size() == 0);
+    for (std::size_t at = 0; at < memory_size; at += chunk.size()) {
+        if (const int error_number = read_fully(fd, chunk, filled)) throw refused(error_number);
+        if (filled < chunk.size()) throw truncated(path, image_memory_offset + at + filled);
+        for (std::size_t in = 0; in < chunk.size(); in += memory_page_size) {
+            std::uint32_t& page_crc = checksums[(at + in) / memory_page_size];
+            page_crc = image_crc32(std::span(chunk).subspan(in, memory_page_size));
+            crc = image_crc32_joined(crc, page_crc, memory_page_size);
+        }
+    }
     std::array<std::uint8_t, 4> checksum{};
     if (const int error_number = read_fully(fd, checksum, filled)) throw refused(error_number);
     if (filled < checksum.size()) throw truncated(path, image_checksum_offset + filled);
-    if (image_crc32(memory, image_crc32(header)) != get_le(checksum, 0, 4)) throw damaged(path, "checksum");
+    if (crc != get_le(checksum, 0, 4)) throw damaged(path, "checksum");
     check_fields(header, path);
+
+    const int mapped_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (mapped_fd < 0) throw refused(errno);
+    if (!m.mem.map_file(mapped_fd, image_memory_offset, checksums)) {
+        ::close(mapped_fd);
+        // A host that maps no file so: the memory read whole.
+        const auto memory = m.mem.raw();
+        const ssize_t got = ::pread(fd, memory.data(), memory.size(), image_memory_offset);
+        if (got < 0) throw refused(errno);
+        if (got != std::ssize(memory)) throw truncated(path, image_memory_offset + static_cast<std::size_t>(got));
+    }
 
     m.mem.standby_request_written = false;
     m.clock_offset_seconds = static_cast<std::int64_t>(get_le(header, at_clock_offset, 8));
@@ -258,7 +280,15 @@ void read_image(machine& m, int fd, std::size_t size, const std::string& path) {
 constexpr std::size_t ticks_first = to_linear(layout::bios_data_segment, layout::bda_timer_ticks);
 constexpr std::size_t ticks_end = to_linear(layout::bios_data_segment, layout::bda_midnight_flag) + 1;
 
-// Whether the image file holds this machine already, its tick count apart.
+bool same_file(int fd, int other_fd) {
+    struct stat one {};
+    struct stat other {};
+    return ::fstat(fd, &one) == 0 && ::fstat(other_fd, &other) == 0 && one.st_dev == other.st_dev &&
+           one.st_ino == other.st_ino;
+}
+
+// Whether the image file holds this machine already, its tick count apart. Of a file the
+// memory is mapped from, only the pages this run wrote are compared.
 bool file_holds(const machine& m, const std::string& path) {
     const file_descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) return false;
@@ -266,22 +296,55 @@ bool file_holds(const machine& m, const std::string& path) {
     std::size_t filled = 0;
     if (read_fully(file.get(), header, filled) != 0 || filled != header.size() || header != image_header(m))
         return false;
+    const memory_source* source = m.mem.source();
+    const page_set compared = source && same_file(source->fd, file.get()) ? m.mem.pages_written() : page_set().set();
     const auto memory = m.mem.raw();
-    // Small enough that the comparison adds little to the run's memory, large enough for few reads.
-    std::array<std::uint8_t, 16 * 1024> chunk;
-    static_assert(memory_size % chunk.size() == 0);
-    for (std::size_t at = 0; at < memory.size(); at += chunk.size()) {
-        if (read_fully(file.get(), chunk, filled) != 0 || filled != chunk.size()) return false;
+    std::array<std::uint8_t, memory_page_size> page;
+    for (std::size_t number = 0; number < memory_pages; ++number) {
+        if (!compared[number]) continue;
+        const std::size_t at = number * memory_page_size;
+        if (::pread(file.get(), page.data(), page.size(), static_cast<off_t>(image_memory_offset + at)) !=
+            std::ssize(page))
+            return false;
         const auto same = [&](std::size_t from, std::size_t to) {
             return std::equal(memory.begin() + static_cast<std::ptrdiff_t>(from),
                               memory.begin() + static_cast<std::ptrdiff_t>(to),
-                              chunk.begin() + static_cast<std::ptrdiff_t>(from - at));
+                              page.begin() + static_cast<std::ptrdiff_t>(from - at));
         };
-        const std::size_t end = at + chunk.size();
+        const std::size_t end = at + page.size();
         const bool has_ticks = at <= ticks_first && ticks_end <= end;
         if (has_ticks ? !(same(at, ticks_first) && same(ticks_end, end)) : !same(at, end)) return false;
     }
     return true;
+}
+
+// The file's content: with a source, its copy and the pages written over it; the checksum from
+// the pages' own, computed afresh only for the pages written.
+int write_image(int fd, const machine& m, std::span<const std::uint8_t> header) {
+    const memory_source* source = m.mem.source();
+    const page_set written = m.mem.pages_written();
+    const auto memory = m.mem.raw();
+    const auto page_bytes = [&](std::size_t number) {
+        return memory.subspan(number * memory_page_size, memory_page_size);
+    };
+    std::uint32_t crc = image_crc32(header);
+    for (std::size_t number = 0; number < memory_pages; ++number) {
+        const std::uint32_t page_crc = written[number] ? image_crc32(page_bytes(number)) : source->checksums[number];
+        crc = image_crc32_joined(crc, page_crc, memory_page_size);
+    }
+    std::array<std::uint8_t, 4> checksum{};
+    put_le(checksum, 0, 4, crc);
+
+    const int error_number = source ? copy_file_part(source->fd, fd, image_memory_offset, memory_size)
+                                    : write_fully_at(fd, memory, image_memory_offset);
+    if (error_number != 0) return error_number;
+    for (std::size_t number = 0; source && number < memory_pages; ++number) {
+        if (!written[number]) continue;
+        const auto at = static_cast<off_t>(image_memory_offset + number * memory_page_size);
+        if (const int page_error = write_fully_at(fd, page_bytes(number), at)) return page_error;
+    }
+    if (const int header_error = write_fully_at(fd, header, 0)) return header_error;
+    return write_fully_at(fd, checksum, image_checksum_offset);
 }
 
 }  // namespace
@@ -314,10 +377,7 @@ image_found load_image(machine& m, const std::string& path) {
 void save_image(const machine& m, const std::string& path) {
     const std::string file = replaceable_file(path);
     const auto header = image_header(m);
-    const auto memory = m.mem.raw();
-    std::array<std::uint8_t, 4> checksum{};
-    put_le(checksum, 0, 4, image_crc32(memory, image_crc32(header)));
-    if (const int error_number = replace_file(file, {header, memory, checksum})) {
+    if (const int error_number = replace_file(file, [&](int fd) { return write_image(fd, m, header); })) {
         throw image_error(image_problem::io_failure, "t1400: cannot write machine image " + shown(file) + ": " +
                                                          std::strerror(error_number) +
                                                          "; any image there was left as it is");

@@ -75,13 +75,17 @@ enum class image_found { loaded, absent };
 // The kept settings as the image holds them; what fits is shorter than kept_settings_capacity.
 std::string kept_settings_text(const kept_settings& kept);
 
-// Reads the image straight into the machine's memory and outside-memory state. A file that
-// exists but is rejected throws image_error and is left as it is; the machine's memory is then
-// as at power-on, the rest of the machine unchanged.
+// Reads the image into the machine's outside-memory state, and maps its memory privately as
+// the machine's, once the whole file has passed its checks (read through a small buffer): a run
+// reads only the pages it touches, and the file never changes. A file that exists but is
+// rejected throws image_error and is left as it is; the machine's memory is then as at
+// power-on, the rest of the machine unchanged.
 image_found load_image(machine& m, const std::string& path);
 
 // Writes the image atomically: a temporary file "<file>.tmp-XXXXXX" in the same folder, synced,
-// renamed over the file `path` names (following symbolic links), with that file's mode. Refuses
+// renamed over the file `path` names (following symbolic links), with that file's mode. Of a
+// memory mapped from an image, the file it came from is copied and the pages written since are
+// written over the copy. Refuses
 // a path naming anything but a regular file, or a read-only file. Replaces a file of any
 // content: a run saves through image_session, which knows whether it may.
 void save_image(const machine& m, const std::string& path);

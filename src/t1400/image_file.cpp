@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -15,14 +17,25 @@ namespace {
 
 constexpr std::string_view temporary_suffix = ".tmp-XXXXXX";
 
-int write_all(int fd, std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) return errno;
-        bytes = bytes.subspan(static_cast<std::size_t>(put));
+// A copy by hand, where the file system takes no copy_file_range between these files.
+int copy_through_buffer(int from, int to, off_t at, std::size_t length) {
+    std::array<std::uint8_t, 16 * 1024> buffer;
+    while (length > 0) {
+        const ssize_t got = ::pread(from, buffer.data(), std::min(length, buffer.size()), at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return errno;
+        if (got == 0) return EIO;
+        const auto part = static_cast<std::size_t>(got);
+        if (const int error_number = write_fully_at(to, std::span(buffer).first(part), at)) return error_number;
+        at += got;
+        length -= part;
     }
     return 0;
+}
+
+bool copy_refused(int error_number) {
+    return error_number == EXDEV || error_number == EINVAL || error_number == EOPNOTSUPP || error_number == ENOSYS ||
+           error_number == EBADF;
 }
 
 std::filesystem::path folder_of(const std::string& path) {
@@ -40,9 +53,8 @@ int take_over_mode_and_owner(int fd, const std::string& replaced) {
     return ::fchmod(fd, status.st_mode & 07777) == 0 ? 0 : errno;
 }
 
-int write_durably(int fd, std::initializer_list<std::span<const std::uint8_t>> pieces) {
-    for (const auto piece : pieces)
-        if (const int error_number = write_all(fd, piece)) return error_number;
+int write_durably(int fd, const std::function<int(int fd)>& write_content) {
+    if (const int error_number = write_content(fd)) return error_number;
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
@@ -76,6 +88,30 @@ int read_fully(int fd, std::span<std::uint8_t> bytes, std::size_t& filled) {
     return 0;
 }
 
+int write_fully_at(int fd, std::span<const std::uint8_t> bytes, off_t at) {
+    while (!bytes.empty()) {
+        const ssize_t put = ::pwrite(fd, bytes.data(), bytes.size(), at);
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) return errno;
+        bytes = bytes.subspan(static_cast<std::size_t>(put));
+        at += put;
+    }
+    return 0;
+}
+
+int copy_file_part(int from, int to, off_t at, std::size_t length) {
+    off_t in = at;
+    off_t out = at;
+    while (length > 0) {
+        const ssize_t copied = ::copy_file_range(from, &in, to, &out, length, 0);
+        if (copied < 0 && errno == EINTR) continue;
+        if (copied < 0 && !copy_refused(errno)) return errno;
+        if (copied <= 0) return copy_through_buffer(from, to, in, length);
+        length -= static_cast<std::size_t>(copied);
+    }
+    return 0;
+}
+
 std::optional<std::string> followed_links(const std::string& path) {
     constexpr int most_links = 40;  // as many as the kernel follows before ELOOP
     std::filesystem::path current = path;
@@ -96,12 +132,12 @@ std::string kind_of_file(mode_t mode) {
     return "not a regular file";
 }
 
-int replace_file(const std::string& path, std::initializer_list<std::span<const std::uint8_t>> pieces) {
+int replace_file(const std::string& path, const std::function<int(int fd)>& write_content) {
     std::string temporary = path + std::string(temporary_suffix);
     file_descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (file.get() < 0) return errno;
     int error_number = take_over_mode_and_owner(file.get(), path);
-    if (error_number == 0) error_number = write_durably(file.get(), pieces);
+    if (error_number == 0) error_number = write_durably(file.get(), write_content);
     if (const int closing = file.close(); error_number == 0) error_number = closing;
     if (error_number == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error_number = errno;
     if (error_number != 0) {

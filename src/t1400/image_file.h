@@ -6,7 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <initializer_list>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,17 +30,26 @@ private:
 // 0, or the errno of the read that failed; `filled` tells how many bytes came before the end.
 int read_fully(int fd, std::span<std::uint8_t> bytes, std::size_t& filled);
 
+// 0, or the errno of the write that failed: all of `bytes` at byte `at` of the file.
+int write_fully_at(int fd, std::span<const std::uint8_t> bytes, off_t at);
+
+// 0, or the errno of what failed: `length` bytes from byte `at` of `from` to the same place in
+// `to`, inside the kernel where the file system can (sharing the blocks where it shares them),
+// else through a small buffer. A source that ends early gives EIO.
+int copy_file_part(int from, int to, off_t at, std::size_t length);
+
 // The file `path` names once its symbolic links are followed; nothing when they go round.
 std::optional<std::string> followed_links(const std::string& path);
 
 // How a file that is no regular file is called: "a folder", "a named pipe", "a device", ...
 std::string kind_of_file(mode_t mode);
 
-// Replaces `path` (a regular file, or nothing) with the pieces, all at once: they go into a
-// temporary "<path>.tmp-XXXXXX" beside it with the mode (and, where the host lets us, the
-// owner) of the file they replace, synced, and renamed over it. Gives 0, or the errno of the
-// step that failed; the temporary is then gone and `path` untouched.
-int replace_file(const std::string& path, std::initializer_list<std::span<const std::uint8_t>> pieces);
+// Replaces `path` (a regular file, or nothing) with what `write_content` writes, all at once: it
+// writes a temporary "<path>.tmp-XXXXXX" beside it with the mode (and, where the host lets us,
+// the owner) of the file it replaces, which is synced and renamed over it. `write_content` gives
+// 0, or the errno of what failed. Gives 0, or the errno of the step that failed; the temporary
+// is then gone and `path` untouched.
+int replace_file(const std::string& path, const std::function<int(int fd)>& write_content);
 
 // Removes the temporaries replace_file leaves of `path` when its process is killed before the
 // rename. Only for one who holds the file's lock: another run's save would lose its file.

@@ -5,6 +5,7 @@
 namespace t1400 {
 
 machine::machine() = default;
+machine::machine(memory::unset_t) : mem(memory::unset) {}
 machine::~machine() = default;
 
 }  // namespace t1400

@@ -63,6 +63,7 @@ struct host_io {
 
 struct machine {
     machine();
+    explicit machine(memory::unset_t);  // its memory set by a resume or a boot to come
     ~machine();
     machine(const machine&) = delete;
     machine& operator=(const machine&) = delete;

@@ -1,20 +1,90 @@
 #include "t1400/memory.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <new>
 
 namespace t1400 {
 
 namespace {
+
 constexpr linear_t standby_request_first = 0x4C4;
 constexpr linear_t standby_request_last = 0x4C6;
+
+// Anonymous pages: the host gives them only when they are first written.
+std::uint8_t* fresh_pages() {
+    void* pages = ::mmap(nullptr, memory_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<std::uint8_t*>(pages);
+}
+
+// What /proc/self/pagemap tells of a page: present, swapped out, backed by a file.
+constexpr std::uint64_t page_present = std::uint64_t{1} << 63;
+constexpr std::uint64_t page_swapped = std::uint64_t{1} << 62;
+constexpr std::uint64_t page_of_file = std::uint64_t{1} << 61;
+
 }  // namespace
 
-memory::memory() : bytes_(memory_size, 0xFF) {}
+memory_source::~memory_source() { ::close(fd); }
+
+memory::memory() : memory(unset) { power_on(conventional_ram_end); }
+
+memory::memory(unset_t) : bytes_(fresh_pages()) {}
+
+memory::~memory() { ::munmap(bytes_, memory_size); }
 
 void memory::power_on(segment_t ram_end) {
     conventional_end_ = ram_end;
-    std::fill(bytes_.begin(), bytes_.end(), 0xFF);
+    if (source_) {
+        std::uint8_t* const pages = fresh_pages();
+        ::munmap(bytes_, memory_size);
+        bytes_ = pages;
+        source_.reset();
+    }
+    std::fill(bytes_, bytes_ + memory_size, 0xFF);
     standby_request_written = false;
+}
+
+bool memory::map_file(int fd, off_t offset, const page_checksums& checksums) {
+    if (::sysconf(_SC_PAGESIZE) != memory_page_size) return false;  // a host page would span two of ours
+    void* pages = ::mmap(nullptr, memory_size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, offset);
+    if (pages == MAP_FAILED) return false;
+    // A first read of a page maps the file's cached pages around it too, 64 KB at a time, yet
+    // never past the mapping's area: every other page marked for random reads (which changes
+    // nothing else here) makes each page an area of its own, so a run holds only what it touches.
+    for (std::size_t at = 0; at < memory_size; at += 2 * memory_page_size)
+        ::madvise(static_cast<std::uint8_t*>(pages) + at, memory_page_size, MADV_RANDOM);
+    ::munmap(bytes_, memory_size);
+    bytes_ = static_cast<std::uint8_t*>(pages);
+    source_.reset(new memory_source{fd, checksums});
+    return true;
+}
+
+// A page of a private file mapping that was written is the process's own, no longer the
+// file's: pagemap tells it as present and anonymous, or swapped out.
+page_set memory::pages_written() const {
+    page_set written;
+    written.set();
+    if (!source_) return written;
+    const int pagemap = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    if (pagemap < 0) return written;
+    const volatile std::uint8_t* first_byte = bytes_;
+    (void)*first_byte;
+    std::array<std::uint64_t, memory_pages> entries{};
+    const auto first = reinterpret_cast<std::uintptr_t>(bytes_) / memory_page_size;
+    const auto size = static_cast<ssize_t>(sizeof entries);
+    const bool read = ::pread(pagemap, entries.data(), sizeof entries, static_cast<off_t>(first * 8)) == size;
+    ::close(pagemap);
+    // Page 0, just read, is present: a pagemap that says otherwise tells nothing.
+    if (!read || (entries[0] & (page_present | page_swapped)) == 0) return written;
+    for (std::size_t page = 0; page < memory_pages; ++page) {
+        const std::uint64_t entry = entries[page];
+        written[page] = (entry & page_swapped) != 0 || ((entry & page_present) != 0 && (entry & page_of_file) == 0);
+    }
+    return written;
 }
 
 std::uint8_t memory::read8(linear_t address) const {

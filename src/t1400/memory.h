@@ -2,11 +2,15 @@
 // BIOS ROM, with the empty holes between them. Addresses wrap at 1 MiB as on an 8088.
 #pragma once
 
+#include <sys/types.h>
+
+#include <array>
+#include <bitset>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace t1400 {
 
@@ -50,9 +54,32 @@ constexpr bool is_conventional_memory_kb(unsigned kilobytes) {
 constexpr segment_t conventional_end_of(unsigned kilobytes) { return static_cast<segment_t>(kilobytes * 64); }
 constexpr unsigned kilobytes_below(segment_t end) { return end / 64u; }
 
+// The memory is kept and saved in pages of 4 KB.
+constexpr linear_t memory_page_size = 0x1000;
+constexpr std::size_t memory_pages = memory_size / memory_page_size;
+using page_checksums = std::array<std::uint32_t, memory_pages>;
+using page_set = std::bitset<memory_pages>;
+
+// The file a resumed memory is mapped from, and each page's CRC-32 as that file holds it.
+struct memory_source {
+    int fd;  // open for reading, closed with the memory
+    page_checksums checksums;
+    ~memory_source();
+};
+
 class memory {
 public:
-    memory();  // 640 KB
+    memory();  // as at power-on, 640 KB
+    // No bytes set, nor any page taken from the host, until power_on() or map_file(): for a
+    // machine that is about to be resumed from its image or booted.
+    struct unset_t {
+        explicit unset_t() = default;
+    };
+    static constexpr unset_t unset{};
+    explicit memory(unset_t);
+    ~memory();
+    memory(const memory&) = delete;
+    memory& operator=(const memory&) = delete;
 
     // Where conventional RAM ends: A000h, or lower on a laptop with less of it.
     segment_t conventional_end() const { return conventional_end_; }
@@ -72,11 +99,9 @@ public:
     void load_rom(linear_t address, std::span<const std::uint8_t> bytes);
 
     // The raw 1 MiB, as the machine image stores it. Empty regions hold FFh.
-    std::span<std::uint8_t, memory_size> raw() {
-        return std::span<std::uint8_t, memory_size>(bytes_.data(), memory_size);
-    }
+    std::span<std::uint8_t, memory_size> raw() { return std::span<std::uint8_t, memory_size>(bytes_, memory_size); }
     std::span<const std::uint8_t, memory_size> raw() const {
-        return std::span<const std::uint8_t, memory_size>(bytes_.data(), memory_size);
+        return std::span<const std::uint8_t, memory_size>(bytes_, memory_size);
     }
 
     // Power-on content: FFh everywhere (RAM is then set by the BIOS and DOS), with conventional
@@ -86,12 +111,26 @@ public:
     // For a machine resumed from its image, whose bytes are as that much RAM left them.
     void set_conventional_end(segment_t ram_end) { conventional_end_ = ram_end; }
 
+    // The bytes become the file's from `offset` on, mapped privately: a page is read from the
+    // file when first touched, and one that is written becomes this process's own copy, so the
+    // file never changes. `checksums` are its pages'. Takes over `fd`, or gives false with
+    // nothing changed when the host cannot map the file so.
+    bool map_file(int fd, off_t offset, const page_checksums& checksums);
+
+    // The file the bytes are mapped from; none after power_on(), or when they were not mapped.
+    const memory_source* source() const { return source_.get(); }
+
+    // The pages that may differ from the source's: the ones this process wrote. Every page
+    // when there is no source, or when the host does not tell which pages it copied.
+    page_set pages_written() const;
+
     // Set by a write to the BIOS data area's standby request bytes (0040:00C4-00C6).
     bool standby_request_written = false;
 
 private:
     segment_t conventional_end_ = conventional_ram_end;
-    std::vector<std::uint8_t> bytes_;  // on the heap: machines live on test stacks too
+    std::uint8_t* bytes_;  // mapped: machines live on test stacks too, and a resume maps the image
+    std::unique_ptr<memory_source> source_;
 };
 
 // Text at segment:offset, the offset wrapping inside the segment as a string instruction's does.

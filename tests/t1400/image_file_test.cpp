@@ -1,6 +1,7 @@
 // The file behind the image: what a save replaces, with which mode, and what it refuses.
 #include "t1400/image_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -168,6 +169,32 @@ TEST(image_file, a_run_removes_the_temporaries_of_its_image_that_a_killed_save_l
 
     const t1400::image_session session(folder / "machine.img");
     EXPECT_EQ(names_in(folder.path()), others);
+}
+
+// Within one file system the kernel copies; from tmpfs to another it refuses, and the bytes go
+// through a buffer. Either way the part lands where it was, and a source that ends early fails.
+TEST(image_file, a_part_of_a_file_is_copied_to_the_same_place_in_another) {
+    test_support::temp_folder folder;
+    test_support::temp_folder elsewhere;
+    const std::string other_system = "/dev/shm/t1400-copy-" + std::to_string(::getpid());
+    std::string content(200'000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 13 + i / 251);
+    for (const std::string& from : {folder / "from", other_system}) {
+        SCOPED_TRACE(from);
+        write_bytes(from, content);
+        const std::string to = elsewhere / "to";
+        write_bytes(to, std::string(10, '-'));
+        {
+            const t1400::file_descriptor in(::open(from.c_str(), O_RDONLY));
+            const t1400::file_descriptor out(::open(to.c_str(), O_WRONLY));
+            EXPECT_EQ(t1400::copy_file_part(in.get(), out.get(), 5, 150'000), 0);
+            EXPECT_EQ(t1400::copy_file_part(in.get(), out.get(), 199'000, 2'000), EIO);
+        }
+        const std::string copied = test_support::read_file(to);
+        EXPECT_EQ(copied.substr(0, 5), "-----");
+        EXPECT_EQ(copied.substr(5, 150'000), content.substr(5, 150'000));
+        std::filesystem::remove(from);
+    }
 }
 
 }  // namespace

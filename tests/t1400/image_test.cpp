@@ -306,6 +306,37 @@ TEST(image_session, only_a_change_beyond_the_tick_count_rewrites_the_image) {
     }
 }
 
+// A resumed machine's memory comes from the file it was loaded from, which need not be the file
+// it is saved to: a restored snapshot saved as the image, and a snapshot taken of a machine.
+TEST(image_session, a_machine_loaded_from_another_file_saves_all_it_holds) {
+    test_support::temp_folder folder;
+    const std::string image = folder / "machine.img";
+    const std::string snapshot = folder / "snapshot.img";
+    t1400::machine imaged;
+    give_distinct_state(imaged);
+    t1400::save_image(imaged, image);
+    t1400::machine snapped;
+    give_distinct_state(snapped);
+    snapped.mem.raw()[0x9F123] ^= 0x5A;  // a page this run never touches
+    t1400::save_image(snapped, snapshot);
+
+    t1400::machine m;
+    t1400::image_session session(image);
+    ASSERT_EQ(session.load(m), image_found::loaded);
+    ASSERT_EQ(t1400::load_image(m, snapshot), image_found::loaded);
+    m.mem.write8(0x00500, 0x77);
+    session.save(m);
+    t1400::save_image(m, folder / "copy.img");
+
+    for (const std::string& path : {image, folder / "copy.img"}) {
+        SCOPED_TRACE(path);
+        t1400::machine after;
+        ASSERT_EQ(t1400::load_image(after, path), image_found::loaded);
+        expect_same_state(m, after);
+        EXPECT_EQ(after.mem.read8(0x9F123), snapped.mem.read8(0x9F123));
+    }
+}
+
 TEST(image_session, refuses_to_save_over_a_file_it_rejected) {
     test_support::temp_folder folder;
     const std::string path = folder / "machine.img";

@@ -45,7 +45,7 @@ void add_residents(const memory& mem, const arena_listing& listing, std::vector<
 }
 
 std::string residents_line(const std::string& path) {
-    auto m = std::make_unique<machine>();
+    auto m = std::make_unique<machine>(memory::unset);
     try {
         load_image(*m, path);
     } catch (const image_error& error) {
