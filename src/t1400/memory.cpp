@@ -52,11 +52,9 @@ bool memory::map_file(int fd, off_t offset, const page_checksums& checksums) {
     if (::sysconf(_SC_PAGESIZE) != memory_page_size) return false;  // a host page would span two of ours
     void* pages = ::mmap(nullptr, memory_size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, offset);
     if (pages == MAP_FAILED) return false;
-    // A first read of a page maps the file's cached pages around it too, 64 KB at a time, yet
-    // never past the mapping's area: every other page marked for random reads (which changes
-    // nothing else here) makes each page an area of its own, so a run holds only what it touches.
-    for (std::size_t at = 0; at < memory_size; at += 2 * memory_page_size)
-        ::madvise(static_cast<std::uint8_t*>(pages) + at, memory_page_size, MADV_RANDOM);
+    // A first read of a page maps the file's cached pages around it too, 64 KB at a time. Only
+    // areas of their own would narrow that (MADV_RANDOM does not): a page each held 180 KB
+    // less at MAP's peak, but their set-up and teardown doubled MAP's time.
     ::munmap(bytes_, memory_size);
     bytes_ = static_cast<std::uint8_t*>(pages);
     source_.reset(new memory_source{fd, checksums});
