@@ -59,6 +59,10 @@ run_outcome cpu_run_program(machine& m, cpu_regs& start);
 // already come back (a stopped program DOS then aborts), the next run out is its parent's.
 void cpu_stop_current_run(machine& m);
 
+// Work that the laptop's DOS or BIOS does on its CPU and the machine does in host code, counted
+// as `instructions` of the innermost run, which stops at its budget as if it had run them.
+void cpu_count_instructions(machine& m, std::uint64_t instructions);
+
 // Whether guest code is running (some run is in progress).
 bool cpu_running(const machine& m);
 

@@ -885,6 +885,11 @@ void cpu_stop_current_run(machine& m) {
     if (process_ended) request_stop(state, *depth, outcome_here(run, run_outcome::reason::ended));
 }
 
+void cpu_count_instructions(machine& m, std::uint64_t instructions) {
+    if (!cpu_running(m)) return;
+    m.guest_cpu->runs.back()->emu->x86.R_TSC += instructions;
+}
+
 bool cpu_running(const machine& m) { return m.guest_cpu && !m.guest_cpu->runs.empty(); }
 
 timer_schedule& machine_timer(machine& m) { return cpu_of(m).timer; }

@@ -76,8 +76,11 @@ using console_output = void (*)(machine&, std::uint8_t);
 
 // DOS's cooked output: a TAB becomes blanks up to the next multiple of 8 of DOS's own column
 // count, which other printable characters advance, CR resets and Backspace takes back. One
-// count serves every output that goes through here, as in DOS.
+// count serves every output that goes through here, as in DOS. Each character costs the
+// program at least an instruction, as DOS's code does on the laptop: a program printing 64 KB
+// with each call of 09h, for ever, stops within its budget.
 void cooked_output(machine& m, std::uint8_t ch, console_output raw) {
+    cpu_count_instructions(m, 1);
     auto column = m.mem.read8(layout::dos_data_segment, dos_output_column);
     if (ch == tab) {
         do {

@@ -91,6 +91,17 @@ TEST(stop_conditions, divisions_the_host_cannot_compute_raise_int0_at_the_divisi
     EXPECT_EQ(fixture_word(*m, 0x110), 0xFFFE) << "-6 / 3";
 }
 
+// DOS's output runs on the laptop's CPU: a call that prints many characters uses the program's
+// budget, so that a program printing without end stops within it.
+TEST(stop_conditions, characters_dos_prints_count_in_the_instruction_budget) {
+    booted_machine m;
+    m->settings.instruction_budget = 1000;
+    cpu_regs start = load_fixture(*m, "print_forever");
+    const run_outcome outcome = t1400::cpu_run_program(*m, start);
+    EXPECT_EQ(outcome.why, run_outcome::reason::budget) << t1400::describe(outcome);
+    EXPECT_EQ(fixture_word(*m, 0x102), 2) << "calls of 09h with 600 characters each before 1000 instructions";
+}
+
 TEST(stop_conditions, ctrl_c_on_the_host_ends_a_wait_for_a_key_and_stops_the_program_at_its_call) {
     booted_machine m;
     const std::vector<std::uint8_t> program = fixture_bytes("wait_for_key");
