@@ -61,8 +61,9 @@ struct run_context {
     std::size_t process = none;  // index into m.processes of the program's process
     std::size_t account = none;  // index into m.processes of the process whose budget the run uses
     clock_type::time_point started = clock_type::now();
-    clock_type::duration in_services{};           // host services and the runs nested in them
-    std::optional<run_outcome> outcome;           // set once the run is to end
+    clock_type::duration in_services{};                   // host services and the runs nested in them
+    std::optional<clock_type::time_point> service_began;  // of the service it waits in now
+    std::optional<run_outcome> outcome;                   // set once the run is to end
     bool divide_error = false;                    // the instruction at CS:IP is to raise INT 0 instead of running
     std::optional<held_back_count> string_count;  // of the string instruction running now
     bool interrupt_request_due = false;           // stopped where a hardware interrupt is to be taken
@@ -286,6 +287,8 @@ std::optional<run_outcome> requested_stop(const run_context& run) {
     return std::nullopt;
 }
 
+std::optional<run_outcome> budget_stop(const run_context& run);
+
 // An entry point: the host serves the call with the caller's flags, then the stub's IRET runs
 // and takes the results in carry and zero back to the caller.
 void serve(run_context& run, std::uint8_t vector) {
@@ -295,13 +298,17 @@ void serve(run_context& run, std::uint8_t vector) {
     const linear_t saved_flags = to_linear(regs.ss, static_cast<offset_t>(regs.sp + 4));
     regs.flags = mem.read16(saved_flags);
     const auto began = clock_type::now();
+    run.service_began = began;
     const bool served = guarded(run, [&] { serve_entry_point(run.m, vector, regs); });
+    run.service_began.reset();
     run.in_services += clock_type::now() - began;
     if (!served) return;
     store_results(emu, regs);
     const auto caller_flags = static_cast<std::uint16_t>(mem.read16(saved_flags) & ~flags_from_services);
     mem.write16(saved_flags, static_cast<std::uint16_t>(caller_flags | (regs.flags & flags_from_services)));
     run.outcome = requested_stop(run);
+    // The runs nested in the service used the same budget.
+    if (!run.outcome) run.outcome = budget_stop(run);
 }
 
 // Returns whether the run is to stop here.
@@ -654,7 +661,9 @@ cpu& cpu_of(machine& m) {
     return *m.guest_cpu;
 }
 
-std::chrono::nanoseconds busy_time(const run_context& run) { return clock_type::now() - run.started - run.in_services; }
+std::chrono::nanoseconds busy_time(const run_context& run) {
+    return run.service_began.value_or(clock_type::now()) - run.started - run.in_services;
+}
 
 // None for a program run with no process of its own (a test's): its budget is its own alone.
 cpu_usage* account_of(const run_context& run) {
@@ -693,12 +702,25 @@ private:
     run_context context_;
 };
 
-// The run's own use and what the runs before it used of its process's budget.
+// What the runs that ended used of the run's budget, with its own use and that of the runs
+// around it on the same budget: they wait in their services, and add theirs when they end.
+cpu_usage budget_used(const run_context& run) {
+    const cpu_usage* account = account_of(run);
+    cpu_usage used = account ? *account : cpu_usage{};
+    for (std::size_t depth = 0; depth <= run.depth; ++depth) {
+        const run_context& each = *run.state.runs[depth];
+        if (&each != &run && (!account || account_of(each) != account)) continue;
+        used.instructions += each.emu->x86.R_TSC;
+        used.time += busy_time(each);
+    }
+    return used;
+}
+
 std::optional<run_outcome> budget_stop(const run_context& run) {
     const machine_settings& settings = run.m.settings;
-    const cpu_usage before = account_of(run) ? *account_of(run) : cpu_usage{};
-    const std::uint64_t instructions = before.instructions + run.emu->x86.R_TSC;
-    const std::chrono::nanoseconds time = before.time + busy_time(run);
+    const cpu_usage used = budget_used(run);
+    const std::uint64_t instructions = used.instructions;
+    const std::chrono::nanoseconds time = used.time;
     if (settings.instruction_budget != 0 && instructions >= settings.instruction_budget)
         return outcome_here(run, run_outcome::reason::budget,
                             std::to_string(settings.instruction_budget) + " instructions");
@@ -761,8 +783,9 @@ run_outcome execute(run_context& run) {
         if (auto stop = requested_stop(run)) return *stop;
         if (auto stop = budget_stop(run)) return *stop;
         take_hardware_interrupt(run);
-        const std::uint64_t slice_end = emu->x86.R_TSC + slice_instructions;
-        emu->max_instr = budget != 0 && budget < slice_end ? budget : slice_end;
+        std::uint64_t slice = slice_instructions;
+        if (budget != 0) slice = std::min(slice, budget - budget_used(run).instructions);
+        emu->max_instr = emu->x86.R_TSC + slice;
         const unsigned stopped = x86emu_run(emu, X86EMU_RUN_MAX_INSTR);
         if (run.failure) std::rethrow_exception(run.failure);
         if (run.outcome) return *run.outcome;

@@ -102,6 +102,20 @@ TEST(stop_conditions, characters_dos_prints_count_in_the_instruction_budget) {
     EXPECT_EQ(fixture_word(*m, 0x102), 2) << "calls of 09h with 600 characters each before 1000 instructions";
 }
 
+// Handlers that host services raise inside each other use one budget: an inner one's run, and
+// the instructions of the runs around it, count in the outer ones'.
+TEST(stop_conditions, handlers_nested_through_services_share_one_budget) {
+    booted_machine m;
+    m->settings.instruction_budget = 3000;
+    (void)load_fixture(*m, "nested_spin");
+    hook_vector(*m, 0x10, fixture_segment, 0x100);
+    cpu_regs regs = host_call(0x0E00 | 'x');
+    const run_outcome outcome = t1400::cpu_call_interrupt(*m, 0x10, regs);
+    EXPECT_EQ(outcome.why, run_outcome::reason::budget) << t1400::describe(outcome);
+    const std::uint32_t loops = fixture_word(*m, 0x102) | (std::uint32_t{fixture_word(*m, 0x104)} << 16);
+    EXPECT_LT(loops, 1000u) << "the nested handlers spun through a budget each";
+}
+
 TEST(stop_conditions, ctrl_c_on_the_host_ends_a_wait_for_a_key_and_stops_the_program_at_its_call) {
     booted_machine m;
     const std::vector<std::uint8_t> program = fixture_bytes("wait_for_key");
