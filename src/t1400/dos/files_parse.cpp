@@ -26,6 +26,10 @@ bool is_terminator(std::uint8_t ch) {
 }
 std::uint8_t upper(std::uint8_t ch) { return static_cast<std::uint8_t>(dos_upper(static_cast<char>(ch))); }
 
+// The text runs on inside DS, past FFFFh to 0000h. DOS would go round a segment of blanks, or
+// of name characters, for ever; the machine stops each scan after one round.
+constexpr unsigned segment_round = 0x10000;
+
 struct parse_state {
     machine& m;
     segment_t text_segment;
@@ -34,7 +38,7 @@ struct parse_state {
 
     std::uint8_t peek(unsigned ahead = 0) const { return m.mem.read8(text_segment, static_cast<offset_t>(at + ahead)); }
     void skip_blanks() {
-        while (is_blank(peek())) ++at;
+        for (unsigned n = 0; n < segment_round && is_blank(peek()); ++n) ++at;
     }
 };
 
@@ -43,7 +47,8 @@ struct parse_state {
 void parse_field(parse_state& s, linear_t field, unsigned width) {
     unsigned filled = 0;
     bool typed = false;
-    for (std::uint8_t ch = s.peek(); !is_terminator(ch); ch = s.peek()) {
+    for (unsigned n = 0; n < segment_round && !is_terminator(s.peek()); ++n) {
+        const std::uint8_t ch = s.peek();
         typed = true;
         ++s.at;
         if (ch == '*') {

@@ -68,5 +68,23 @@ INSTANTIATE_TEST_SUITE_P(
                                              12),
                                  0x00, 4}));
 
+// A segment of text with no terminator, or of blanks alone: the parse goes round it once, as
+// the display of a string does, where DOS would loop for ever.
+class parse_file_name_text : public ::testing::Test, public laptop_with_folder {};
+
+TEST_F(parse_file_name_text, goes_round_a_segment_without_an_end_once) {
+    for (const std::uint8_t fill : {std::uint8_t{'A'}, std::uint8_t{' '}}) {
+        const t1400::segment_t text = 0x6000;
+        for (unsigned i = 0; i < 0x10000; ++i) m->mem.write8(text, static_cast<t1400::offset_t>(i), fill);
+        t1400::cpu_regs r;
+        r.ds = text, r.si = 0x10, r.es = scratch, r.di = fcb_at;
+        r = call(0x2900, r);
+        std::string name;
+        for (t1400::offset_t i = 1; i <= 8; ++i) name.push_back(static_cast<char>(m->mem.read8(scratch, fcb_at + i)));
+        EXPECT_EQ(name, fill == 'A' ? "AAAAAAAA" : "        ") << fill;
+        EXPECT_EQ(r.si, 0x10) << fill;
+    }
+}
+
 }  // namespace
 }  // namespace files_test
