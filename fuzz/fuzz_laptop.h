@@ -108,31 +108,7 @@ inline const t1400::machine& booted_once() {
 }
 
 // Everything a run may change, memory and the state outside it, as the boot left it.
-inline void restore_boot(t1400::machine& m) {
-    const t1400::machine& booted = booted_once();
-    std::copy(booted.mem.raw().begin(), booted.mem.raw().end(), m.mem.raw().begin());
-    m.mem.standby_request_written = booted.mem.standby_request_written;
-    m.settings = booted.settings;
-    m.terminal = booted.terminal;
-    m.backlight_port = booted.backlight_port;
-    m.interrupts_enabled = booted.interrupts_enabled;
-    m.clock_offset_seconds = booted.clock_offset_seconds;
-    m.clock_source = booted.clock_source;
-    m.standby_requests_seen = booted.standby_requests_seen;
-    m.kept = booted.kept;
-    m.irq = booted.irq;
-    m.refused_calls = booted.refused_calls;
-    m.host_files = booted.host_files;
-    m.console_pending_input = booted.console_pending_input;
-    m.console_lines = booted.console_lines;
-    m.processes = booted.processes;
-    m.last_ending = booted.last_ending;
-    m.shell_call_aborted = booted.shell_call_aborted;
-    m.programs_started = booted.programs_started;
-    m.drives = booted.drives;
-    m.native_programs = booted.native_programs;
-    m.guest_cpu.reset();
-}
+inline void restore_boot(t1400::machine& m) { t1400::restore_machine(m, booted_once()); }
 
 // The process's laptop, as its boot left it, drive C: empty.
 inline t1400::machine& booted_laptop() {

@@ -61,16 +61,10 @@ struct host_io {
     std::function<void(std::string_view)> write_trace;  // the trace's lines, when tracing
 };
 
-struct machine {
-    machine();
-    explicit machine(memory::unset_t);  // its memory set by a resume or a boot to come
-    ~machine();
-    machine(const machine&) = delete;
-    machine& operator=(const machine&) = delete;
-
-    memory mem;
+// What the machine keeps besides its memory, its host and its CPU, in one record: a machine put
+// back to a state it was in takes all of it in one assignment, whatever fields come.
+struct machine_state {
     machine_settings settings;
-    host_io host;
     terminal_view terminal;  // the host terminal mirroring the screen
 
     // State that the real laptop keeps outside RAM.
@@ -96,9 +90,23 @@ struct machine {
 
     // Programs of drive A: that run as host code.
     std::vector<const native_program*> native_programs;
+};
 
+struct machine : machine_state {
+    machine();
+    explicit machine(memory::unset_t);  // its memory set by a resume or a boot to come
+    ~machine();
+    machine(const machine&) = delete;
+    machine& operator=(const machine&) = delete;
+
+    memory mem;
+    host_io host;
     std::unique_ptr<cpu, cpu_deleter> guest_cpu;  // created on first use
 };
+
+// `m` as `from` is: its memory, its state outside memory, and a CPU with no run in progress.
+// The host stays `m`'s. `from` runs nothing.
+void restore_machine(machine& m, const machine& from);
 
 // Software interrupt n as an INT n instruction would raise it: through the vector table, so a
 // resident program's hook runs first; DOS and BIOS entry points are served by the host.

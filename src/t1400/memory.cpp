@@ -36,16 +36,26 @@ memory::memory(unset_t) : bytes_(fresh_pages()) {}
 
 memory::~memory() { ::munmap(bytes_, memory_size); }
 
+void memory::drop_source() {
+    if (!source_) return;
+    std::uint8_t* const pages = fresh_pages();
+    ::munmap(bytes_, memory_size);
+    bytes_ = pages;
+    source_.reset();
+}
+
 void memory::power_on(segment_t ram_end) {
+    drop_source();
     conventional_end_ = ram_end;
-    if (source_) {
-        std::uint8_t* const pages = fresh_pages();
-        ::munmap(bytes_, memory_size);
-        bytes_ = pages;
-        source_.reset();
-    }
     std::fill(bytes_, bytes_ + memory_size, 0xFF);
     standby_request_written = false;
+}
+
+void memory::copy_from(const memory& other) {
+    drop_source();
+    std::copy(other.bytes_, other.bytes_ + memory_size, bytes_);
+    conventional_end_ = other.conventional_end_;
+    standby_request_written = other.standby_request_written;
 }
 
 bool memory::map_file(int fd, off_t offset, const page_checksums& checksums) {

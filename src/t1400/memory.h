@@ -108,6 +108,9 @@ public:
     // RAM up to `ram_end`.
     void power_on(segment_t ram_end);
 
+    // The bytes and state of `other`, in pages of this process's own.
+    void copy_from(const memory& other);
+
     // For a machine resumed from its image, whose bytes are as that much RAM left them.
     void set_conventional_end(segment_t ram_end) { conventional_end_ = ram_end; }
 
@@ -128,6 +131,8 @@ public:
     bool standby_request_written = false;
 
 private:
+    void drop_source();
+
     segment_t conventional_end_ = conventional_ram_end;
     std::uint8_t* bytes_;  // mapped: machines live on test stacks too, and a resume maps the image
     std::unique_ptr<memory_source> source_;
