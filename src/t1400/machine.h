@@ -61,6 +61,13 @@ struct host_io {
     std::function<void(std::string_view)> write_trace;  // the trace's lines, when tracing
 };
 
+// A name of 5Ah: the clock reading its search started from and the number after the one made.
+struct temporary_name_numbers {
+    bool made = false;
+    std::uint32_t from_clock = 0;
+    std::uint32_t next = 0;
+};
+
 // What the machine keeps besides its memory, its host and its CPU, in one record: a machine put
 // back to a state it was in takes all of it in one assignment, whatever fields come.
 struct machine_state {
@@ -87,6 +94,9 @@ struct machine_state {
     bool shell_call_aborted = false;
     std::uint64_t programs_started = 0;  // by exec: a call that started none never reached DOS
     drive_state drives;                  // A: and C:, their current directories, A:'s files
+    // 5Ah's last name: a call within the same clock reading starts past it, not at the names
+    // the calls before it took.
+    temporary_name_numbers temporary_names;
 
     // Programs of drive A: that run as host code.
     std::vector<const native_program*> native_programs;

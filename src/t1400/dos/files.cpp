@@ -68,10 +68,13 @@ void create_new_by_name(machine& m, cpu_regs& r) {
 
 // 5Ah: the path at DS:DX ends in '\' (or is a drive or nothing); DOS adds a name of eight hex
 // digits from the clock, the next number while that name is taken, and writes it after the path.
+// A call within the clock reading of the one before starts past that one's name.
 void create_temporary(machine& m, cpu_regs& r) {
     const std::string directory = read_path_text(m, r.ds, r.dx);
     if (const auto slot = free_handle_slot(m, current_psp(m)); !slot.ok()) return fail(r, slot.error());
-    auto number = static_cast<std::uint32_t>(read_machine_clock(m).time_of_day.count() * 100);
+    const auto reading = static_cast<std::uint32_t>(read_machine_clock(m).time_of_day.count() * 100);
+    const temporary_name_numbers& last = m.temporary_names;
+    auto number = last.made && last.from_clock == reading ? last.next : reading;
     for (unsigned tries = 0; tries < temporary_name_tries; ++tries, ++number) {
         char name[9];
         std::snprintf(name, sizeof name, "%08X", static_cast<unsigned>(number));
@@ -86,6 +89,7 @@ void create_temporary(machine& m, cpu_regs& r) {
             continue;
         }
         if (!file.ok()) return fail(r, file.error());
+        m.temporary_names = {true, reading, number + 1};
         write_asciiz(m.mem, r.ds, static_cast<offset_t>(r.dx + directory.size()), name);
         return give_handle(m, r,
                            file_opening(*path, std::move(*file), read_and_write, static_cast<std::uint8_t>(r.cx)));

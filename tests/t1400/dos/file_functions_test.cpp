@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "support/golden.h"
+#include "support/held_clock.h"
 #include "support/lapmgr_harness.h"
 #include "t1400/cpu/guest_fixture.h"
 #include "t1400/dos/files_fixture.h"
@@ -139,6 +140,26 @@ TEST_F(file_functions, a_temporary_file_gets_a_fresh_name_after_the_path) {
         EXPECT_TRUE(std::filesystem::is_regular_file(root + "/TOOLS/" + name.substr(6)));
     }
     expect_errors({{0x5A00, "NOWHERE\\", 3}, {0x5A00, "A:\\", 0x53}});
+}
+
+// While the clock stands, each call starts past the name the last one made: it does not try
+// every name made before it again, and a name freed since is not taken twice in one reading.
+TEST_F(file_functions, temporary_files_in_one_clock_reading_take_the_numbers_after_the_last) {
+    test_support::hold_clock(*m, std::chrono::sys_seconds{std::chrono::hours{24 * 365 * 30 + 9}});
+    std::vector<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        cpu_regs r;
+        r.ds = scratch, r.dx = path_at;
+        put_text(path_at, "TOOLS\\");
+        r = call(0x5A00, r);
+        ASSERT_FALSE(r.carry_set());
+        on_handle(0x3E00, r.ax);
+        names.push_back(text_at(path_at).substr(6));
+        if (i == 0) std::filesystem::remove(root + "/TOOLS/" + names[0]);
+    }
+    const unsigned first = std::stoul(names[0], nullptr, 16);
+    EXPECT_EQ(names[1], hex(first + 1, 8));
+    EXPECT_EQ(names[2], hex(first + 2, 8));
 }
 
 TEST_F(file_functions, a_stamp_set_through_the_handle_is_the_files_after_the_close) {
