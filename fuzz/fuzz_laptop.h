@@ -97,25 +97,32 @@ inline std::unique_ptr<t1400::machine> quiet_machine() {
     return m;
 }
 
+// A laptop after a cold boot with `memory_kb` of conventional memory, drive A: equipped.
+inline std::unique_ptr<t1400::machine> booted_machine(unsigned memory_kb) {
+    auto m = quiet_machine();
+    m->settings.memory_kb = memory_kb;
+    t1400::cold_boot(*m);
+    app::equip_machine(*m);
+    return m;
+}
+
 inline const t1400::machine& booted_once() {
-    static const std::unique_ptr<t1400::machine> booted = [] {
-        auto m = quiet_machine();
-        t1400::cold_boot(*m);
-        app::equip_machine(*m);
-        return m;
-    }();
+    static const std::unique_ptr<t1400::machine> booted = booted_machine(640);
     return *booted;
 }
 
 // Everything a run may change, memory and the state outside it, as the boot left it.
 inline void restore_boot(t1400::machine& m) { t1400::restore_machine(m, booted_once()); }
 
-// The process's laptop, as its boot left it, drive C: empty.
-inline t1400::machine& booted_laptop() {
+// The process's laptop as `state` is, drive C: empty.
+inline t1400::machine& laptop_as(const t1400::machine& state) {
     static const std::unique_ptr<t1400::machine> laptop = quiet_machine();
-    restore_boot(*laptop);
+    t1400::restore_machine(*laptop, state);
     empty_drive_c();
     return *laptop;
 }
+
+// The process's laptop, as its boot left it, drive C: empty.
+inline t1400::machine& booted_laptop() { return laptop_as(booted_once()); }
 
 }  // namespace fuzz_support

@@ -1,5 +1,5 @@
 // Arbitrary bytes as the machine's memory and image header: a layout to start from (booted,
-// or after samples were loaded into the upper 128K), patches of its memory and the image
+// or after samples were loaded into the upper 128K, with 640, 512 or 256 KB), patches of its memory and the image
 // header's fields; then the commands that read memory run over it: t1400 blocks, LAPMGR MAP,
 // INT_TABLE and a LOAD, and a resume from the image the machine saves, with the settings it
 // keeps read. No input may crash or hang the host, or make it read outside the machine.
@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,28 +30,33 @@
 
 namespace {
 
-using memory_bytes = std::vector<std::uint8_t>;
-
 void run_lapmgr(t1400::machine& m, const std::vector<std::string>& words) {
     if (const auto tail = t1400::build_command_tail(words)) (void)t1400::run_from_shell(m, "A:\\LAPMGR.EXE", *tail);
 }
 
-memory_bytes memory_of(const t1400::machine& m) { return {m.mem.raw().begin(), m.mem.raw().end()}; }
-
-// The layouts inputs start from, made once: a booted laptop, one with the clock loaded into a
-// fresh upper arena, one with two residents beside a hook of vectors 20h-2Eh.
-const std::vector<memory_bytes>& layouts() {
-    static const std::vector<memory_bytes> made = [] {
-        std::vector<memory_bytes> all;
-        auto m = fuzz_support::quiet_machine();
-        fuzz_support::restore_boot(*m);
-        m->settings.instruction_budget = 0;
-        all.push_back(memory_of(*m));
-        run_lapmgr(*m, {"LOAD_AND_INIT", "A:\\SAMPLES\\CLOCK.COM"});
-        all.push_back(memory_of(*m));
-        run_lapmgr(*m, {"LOAD", "A:\\SAMPLES\\KEEP27.COM", "1", "2"});
-        run_lapmgr(*m, {"LOAD", "A:\\SAMPLES\\HOOK15.COM"});
-        all.push_back(memory_of(*m));
+// The layouts inputs start from, made once for each size of conventional memory, 640 KB first:
+// a booted laptop, one with the clock loaded into a fresh upper arena, one with two residents
+// beside a hook of vectors 20h-2Eh.
+const std::vector<std::unique_ptr<t1400::machine>>& layouts() {
+    static const std::vector<std::unique_ptr<t1400::machine>> made = [] {
+        const std::vector<std::vector<std::vector<std::string>>> loads = {
+            {},
+            {{"LOAD_AND_INIT", "A:\\SAMPLES\\CLOCK.COM"}},
+            {{"LOAD_AND_INIT", "A:\\SAMPLES\\CLOCK.COM"},
+             {"LOAD", "A:\\SAMPLES\\KEEP27.COM", "1", "2"},
+             {"LOAD", "A:\\SAMPLES\\HOOK15.COM"}},
+        };
+        std::vector<std::unique_ptr<t1400::machine>> all;
+        for (const unsigned kilobytes : {640u, 512u, 256u}) {
+            for (const auto& commands : loads) {
+                auto m = fuzz_support::booted_machine(kilobytes);
+                const std::uint64_t budget = m->settings.instruction_budget;
+                m->settings.instruction_budget = 0;
+                for (const auto& words : commands) run_lapmgr(*m, words);
+                m->settings.instruction_budget = budget;
+                all.push_back(std::move(m));
+            }
+        }
         return all;
     }();
     return made;
@@ -132,7 +138,7 @@ void resume_from_image(t1400::machine& m, const header_fields& header) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     input in{data, size};
-    const memory_bytes& layout = layouts()[in.next() % layouts().size()];
+    const t1400::machine& layout = *layouts()[in.next() % layouts().size()];
     const std::uint8_t flags = in.next();
     header_fields header;
     header.whole = (flags & 1) != 0;
@@ -140,8 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((flags & 2) != 0)
         for (unsigned length = in.next(); length > 0 && in.more(); --length) header.kept_settings.push_back(in.next());
 
-    t1400::machine& m = fuzz_support::booted_laptop();
-    std::copy(layout.begin(), layout.end(), m.mem.raw().begin());
+    t1400::machine& m = fuzz_support::laptop_as(layout);
     apply_patches(m, in);
     try {
         read_memory_as_the_commands_do(m);
