@@ -69,7 +69,7 @@ void settle_settings(t1400::machine& m) {
 }
 
 int run_machine(const char* program, bool fresh, const kept_settings_change& change_kept,
-                const std::function<int(t1400::machine&)>& work, screen_view view) {
+                const std::function<int(t1400::machine&)>& work, screen_view view, bool traced = false) {
     // Past a file size limit a write then fails as a full disk's does, and the save says so.
     std::signal(SIGXFSZ, SIG_IGN);
     try {
@@ -84,6 +84,7 @@ int run_machine(const char* program, bool fresh, const kept_settings_change& cha
             cold = image.load(*m) == t1400::image_found::absent;
         if (change_kept) change_kept(m->kept, cold);
         settle_settings(*m);
+        if (traced) m->settings.trace_dos = true;  // on stderr, unless a trace file is set
         if (cold)
             t1400::cold_boot(*m);
         else
@@ -111,6 +112,10 @@ int run_machine(const char* program, bool fresh, const kept_settings_change& cha
 
 int with_machine(const char* program, bool fresh, const std::function<int(t1400::machine&)>& work, screen_view view) {
     return run_machine(program, fresh, {}, work, view);
+}
+
+int with_machine_traced(const char* program, const std::function<int(t1400::machine&)>& work) {
+    return run_machine(program, false, {}, work, screen_view::stream, true);
 }
 
 int with_kept_settings_changed(const char* program, const kept_settings_change& change) {

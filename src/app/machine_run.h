@@ -19,6 +19,10 @@ namespace app {
 int with_machine(const char* program, bool fresh, const std::function<int(t1400::machine&)>& work,
                  screen_view view = screen_view::stream);
 
+// with_machine with the run traced: into the trace file when one is set, in the environment or
+// kept in the image, else on stderr.
+int with_machine_traced(const char* program, const std::function<int(t1400::machine&)>& work);
+
 // Changes the settings kept in the image before the machine's settings are read from it (so a
 // kept value that no longer works can be changed), and saves the machine; a machine with no
 // image yet is then cold-booted with them, and `change` is told so. Gives 0, or 1 after an

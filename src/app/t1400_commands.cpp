@@ -197,7 +197,7 @@ int prompt(const std::vector<std::string>&) {
         program, false, [](t1400::machine& m) { return int{t1400::run_shell_prompt(m)}; }, screen_view::full_screen);
 }
 
-int run(const std::vector<std::string>& typed) {
+int run_program(const std::vector<std::string>& typed, bool traced) {
     const auto words = dos_words(program, typed);
     if (!words) return exit_status::command_line;
     const auto tail = t1400::build_command_tail(std::vector<std::string>(words->begin() + 1, words->end()));
@@ -205,17 +205,15 @@ int run(const std::vector<std::string>& typed) {
         std::fprintf(stderr, "t1400: the command line is too long for DOS (at most 126 characters)\n");
         return exit_status::command_line;
     }
-    return with_machine(program, false,
-                        [&](t1400::machine& m) { return run_shell_command(program, m, words->front(), *tail); });
+    const auto work = [&](t1400::machine& m) { return run_shell_command(program, m, words->front(), *tail); };
+    return traced ? with_machine_traced(program, work) : with_machine(program, false, work);
 }
 
-// The run's trace on stderr, unless T1400_TRACE already sends it to a file.
+int run(const std::vector<std::string>& typed) { return run_program(typed, false); }
+
 int trace(const std::vector<std::string>& words) {
     if (words[0] != "--") return wrong_words("write 't1400 trace -- PROGRAM [ARGS]'");
-    const char* set = std::getenv("T1400_TRACE");
-    if (set == nullptr || std::string_view(set) == "0" || std::string_view(set).empty())
-        ::setenv("T1400_TRACE", "1", 1);
-    return run(std::vector<std::string>(words.begin() + 1, words.end()));
+    return run_program(std::vector<std::string>(words.begin() + 1, words.end()), true);
 }
 
 int peek(const std::vector<std::string>& words) {
@@ -359,11 +357,11 @@ const std::vector<t1400_command>& t1400_commands() {
          "owner's name (its program's path, DOS, free). A damaged chain ends with a line saying where\n"
          "and how it breaks.\n",
          0, 0, blocks},
-        {"trace", "-- PROGRAM [ARGS]", "run a program as run does, one line per event on stderr",
+        {"trace", "-- PROGRAM [ARGS]", "run a program as run does, traced on stderr or into the trace file set",
          "Each line starts with the machine's time: INT 21h and INT 10h calls with their registers in\n"
          "and out, a program's start (path, PSP, its blocks), keep (paragraphs kept), exit (return\n"
-         "code, blocks freed), and a stop by the machine (why and where). T1400_TRACE=FILE traces any\n"
-         "run into FILE instead.\n",
+         "code, blocks freed), and a stop by the machine (why and where). With a trace file set\n"
+         "(T1400_TRACE=FILE, or kept by 't1400 set trace FILE') the trace goes to that file alone.\n",
          2, any_number, trace},
         {"vectors", "[FIRST [LAST]]", "interrupt vectors and the block and owner that hold their handlers",
          "FIRST and LAST are vector numbers in hex (00 to FF); one number shows that vector alone,\n"

@@ -471,6 +471,21 @@ TEST_F(front_end, the_trace_of_a_load_has_one_line_per_event) {
     EXPECT_NE(error_output().find(" exit PSP="), std::string::npos) << error_output();
 }
 
+// With a trace file set, kept in the image or in the environment, t1400 trace writes there alone.
+TEST_F(front_end, t1400_trace_keeps_to_the_trace_file_set) {
+    ASSERT_EQ(run(t1400_binary + " set trace kept.txt").exit_code, 0);
+    for (const std::string environment : {"", "T1400_TRACE=given.txt "}) {
+        SCOPED_TRACE(environment);
+        const command_result traced = run(environment + t1400_binary + " trace -- 'A:\\SAMPLES\\ECHOTAIL.COM' hello");
+        EXPECT_EQ(traced.exit_code, 0);
+        EXPECT_EQ(traced.out, " hello\r\n");
+        EXPECT_EQ(error_output(), "");
+        const std::string file = environment.empty() ? "kept.txt" : "given.txt";
+        EXPECT_NE(test_support::read_file(folder_ + "/" + file).find(" start A:\\SAMPLES\\ECHOTAIL.COM PSP="),
+                  std::string::npos);
+    }
+}
+
 // Settings kept by t1400 set: refused names and values, info with each value's origin, the
 // environment over the image, and the values that wait for a cold boot taking effect at one (the
 // upper 128K's first bytes, and the second block of the system file table: FILES= less five).
