@@ -1,5 +1,6 @@
 // Handle I/O (3Eh 3Fh 40h 44h 45h 46h) and the character functions of the console.
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -71,15 +72,15 @@ std::optional<std::uint16_t> read_key(machine& m) {
 // The CON device's output: the screen.
 void to_screen(machine& m, std::uint8_t ch) { console_write(m, &ch, 1); }
 
-// Where raw characters go: the CON device, or standard output, wherever handle 1 goes.
-using console_output = void (*)(machine&, std::uint8_t);
+// Where characters go: the CON device, or standard output, wherever handle 1 goes.
+using console_output = std::function<void(machine&, std::uint8_t)>;
 
 // DOS's cooked output: a TAB becomes blanks up to the next multiple of 8 of DOS's own column
 // count, which other printable characters advance, CR resets and Backspace takes back. One
 // count serves every output that goes through here, as in DOS. Each character costs the
 // program at least an instruction, as DOS's code does on the laptop: a program printing 64 KB
 // with each call of 09h, for ever, stops within its budget.
-void cooked_output(machine& m, std::uint8_t ch, console_output raw) {
+void cooked_output(machine& m, std::uint8_t ch, const console_output& raw) {
     cpu_count_instructions(m, 1);
     auto column = m.mem.read8(layout::dos_data_segment, dos_output_column);
     if (ch == tab) {
@@ -100,6 +101,8 @@ void cooked_output(machine& m, std::uint8_t ch, console_output raw) {
 }
 
 void to_console(machine& m, std::uint8_t ch) { cooked_output(m, ch, to_screen); }
+
+}  // namespace
 
 dos_result<std::uint16_t> write_to_entry(machine& m, const cpu_regs& call, const sft_entry& entry, linear_t buffer,
                                          std::uint16_t count) {
@@ -132,8 +135,6 @@ dos_result<std::uint16_t> write_to_entry(machine& m, const cpu_regs& call, const
     return count;
 }
 
-}  // namespace
-
 void character_to_handle(machine& m, const cpu_regs& call, std::uint16_t handle, std::uint8_t ch) {
     const auto entry = entry_of_handle(m, current_psp(m), handle);
     if (!entry) return;
@@ -145,13 +146,16 @@ void character_to_handle(machine& m, const cpu_regs& call, std::uint16_t handle,
 
 namespace {
 
-// The console's output functions reach here without their call's registers: a critical error
-// on the way gets none of them on its stack.
-void raw_to_standard_output(machine& m, std::uint8_t ch) { character_to_handle(m, cpu_regs{}, 1, ch); }
-
 // The character functions and their echo write to standard output; only a read of CON echoes on
-// CON itself.
-void to_standard_output(machine& m, std::uint8_t ch) { cooked_output(m, ch, raw_to_standard_output); }
+// CON itself. A critical error on the way puts the registers of the INT 21h call `call` on the
+// handler's stack, as for any call.
+void to_standard_output(machine& m, const cpu_regs& call, std::uint8_t ch) {
+    cooked_output(m, ch, [&call](machine& on, std::uint8_t raw) { character_to_handle(on, call, 1, raw); });
+}
+
+console_output standard_output(const cpu_regs& call) {
+    return [&call](machine& on, std::uint8_t ch) { to_standard_output(on, call, ch); };
+}
 
 struct console_line {
     std::string text;        // without the CR
@@ -177,7 +181,7 @@ bool raise_break(machine& m) {
 // The check DOS makes in its character functions: Ctrl-Break seen, or Ctrl-C first in the
 // keyboard buffer (taken); then ^C and a new line, and INT 23h. Gives whether the program was
 // aborted.
-bool check_break(machine& m) {
+bool check_break(machine& m, const cpu_regs& call) {
     if (!program_running(m)) return false;
     const bool broken = take_ctrl_break(m);
     // What the keyboard has brought in so far; keys still on the host come with its interrupts.
@@ -187,14 +191,14 @@ bool check_break(machine& m) {
     if (seen && waiting && ((*waiting & 0xFF) == control_c || *waiting == 0)) read_key(m);
     if (!seen) return false;
     for (const std::uint8_t ch : {std::uint8_t{'^'}, std::uint8_t{'C'}, std::uint8_t{'\r'}, std::uint8_t{'\n'}})
-        to_standard_output(m, ch);
+        to_standard_output(m, call, ch);
     return raise_break(m);
 }
 
 // Control characters echo as ^ and a letter, but TAB and the glyphs of ^T and ^U themselves.
 bool echoed_with_caret(std::uint8_t ch) { return ch < ' ' && ch != tab && ch != 0x14 && ch != 0x15; }
 
-void echo_typed(machine& m, std::uint8_t ch, console_output echo) {
+void echo_typed(machine& m, std::uint8_t ch, const console_output& echo) {
     if (echoed_with_caret(ch)) {
         echo(m, '^');
         echo(m, static_cast<std::uint8_t>(ch | 0x40));
@@ -214,7 +218,7 @@ unsigned echoed_end(unsigned start, const std::string& text) {
 }
 
 // Takes the last character off the line and off the screen (as many columns as it took).
-void erase_last(machine& m, unsigned start, std::string& text, console_output echo) {
+void erase_last(machine& m, unsigned start, std::string& text, const console_output& echo) {
     if (text.empty()) return;
     const unsigned before = echoed_end(start, text);
     text.pop_back();
@@ -305,7 +309,7 @@ void keep_entered_line(machine& m, const std::string& text) {
 // character of it, Up and Down recall earlier lines; a character beyond `capacity` rings the
 // bell instead, a typed LF only moves to a new line, Enter ends the line and echoes its CR only.
 // The end of the input ends the line as it stands.
-console_line edit_line(machine& m, std::size_t capacity, console_output echo) {
+console_line edit_line(machine& m, std::size_t capacity, const console_output& echo) {
     line_editor editor{
         m, echo, m.mem.read8(layout::dos_data_segment, dos_output_column), capacity, {}, 0, m.console_lines.size()};
     console_line& line = editor.line;
@@ -476,20 +480,20 @@ void handle_force_duplicate(machine& m, cpu_regs& r) {
 }
 
 void display_character(machine& m, cpu_regs& r) {
-    if (check_break(m)) return;
-    to_standard_output(m, r.dl());
+    if (check_break(m, r)) return;
+    to_standard_output(m, r, r.dl());
     r.set_al(r.dl());
 }
 
 // The string runs on inside DS, past FFFFh to 0000h. DOS would go round the segment for ever
 // when it holds no '$'; the machine stops after one round.
 void display_string(machine& m, cpu_regs& r) {
-    if (check_break(m)) return;
+    if (check_break(m, r)) return;
     offset_t at = r.dx;
     for (unsigned n = 0; n < 0x10000; ++n, ++at) {
         const std::uint8_t ch = m.mem.read8(r.ds, at);
         if (ch == '$') break;
-        to_standard_output(m, ch);
+        to_standard_output(m, r, ch);
     }
     r.set_al('$');
 }
@@ -504,18 +508,18 @@ std::optional<std::uint8_t> read_character(machine& m) {
 }
 
 // Ctrl-C read by 01h or 08h: ^C and a new line, and INT 23h for a program.
-bool broke_on(machine& m, std::optional<std::uint8_t> ch) {
+bool broke_on(machine& m, const cpu_regs& call, std::optional<std::uint8_t> ch) {
     if (ch != control_c || !program_running(m)) return false;
     for (const std::uint8_t each : {std::uint8_t{'^'}, std::uint8_t{'C'}, std::uint8_t{'\r'}, std::uint8_t{'\n'}})
-        to_standard_output(m, each);
+        to_standard_output(m, call, each);
     return raise_break(m);
 }
 
 void read_with_echo(machine& m, cpu_regs& r) {
     const auto ch = read_character(m);
-    if (broke_on(m, ch)) return;
+    if (broke_on(m, r, ch)) return;
     if (!ch) return r.set_al(end_of_file);  // nothing was typed: nothing echoes
-    to_standard_output(m, *ch);
+    to_standard_output(m, r, *ch);
     r.set_al(*ch);
 }
 
@@ -523,13 +527,13 @@ void read_without_echo(machine& m, cpu_regs& r) { r.set_al(read_character(m).val
 
 void read_without_echo_checked(machine& m, cpu_regs& r) {
     const auto ch = read_character(m);
-    if (broke_on(m, ch)) return;
+    if (broke_on(m, r, ch)) return;
     r.set_al(ch.value_or(end_of_file));
 }
 
 void direct_console_io(machine& m, cpu_regs& r) {
     if (r.dl() != 0xFF) {
-        raw_to_standard_output(m, r.dl());
+        character_to_handle(m, r, 1, r.dl());
         r.set_al(r.dl());
         return;
     }
@@ -546,8 +550,8 @@ void buffered_input(machine& m, cpu_regs& r) {
     const linear_t buffer = to_linear(r.ds, r.dx);
     const std::uint8_t limit = m.mem.read8(buffer);
     if (limit == 0) return;
-    const console_line edited = edit_line(m, limit - 1u, to_standard_output);
-    if (edited.cancelled) to_standard_output(m, '\n');
+    const console_line edited = edit_line(m, limit - 1u, standard_output(r));
+    if (edited.cancelled) to_standard_output(m, r, '\n');
     const std::string& line = edited.text;
     for (std::size_t i = 0; i < line.size(); ++i)
         m.mem.write8(buffer + 2 + static_cast<linear_t>(i), static_cast<std::uint8_t>(line[i]));
@@ -556,7 +560,7 @@ void buffered_input(machine& m, cpu_regs& r) {
 }
 
 void input_status(machine& m, cpu_regs& r) {
-    if (check_break(m)) return;
+    if (check_break(m, r)) return;
     r.set_al(key_waiting(m) ? 0xFF : 0x00);
 }
 

@@ -204,10 +204,9 @@ records_moved write_records(machine& m, const cpu_regs& call, const fcb_at& bloc
     for (; moved.records < count; ++moved.records) {
         const linear_t from = dta + moved.records * size;
         const auto put =
-            entry.kind == open_kind::file
-                ? writing_file_data(m, call, entry, size, [&] { return write_entry(m, entry, from, size); })
-                : dos_result<std::uint16_t>(size);
-        if (!put.ok() || *put < size) {
+            writing_file_data(m, call, entry, size, [&] { return write_to_entry(m, call, entry, from, size); });
+        // A device takes a record as it is written; CON's stops at a ^Z in it.
+        if (!put.ok() || (entry.kind == open_kind::file && *put < size)) {
             moved.result = end_of_file;  // the disk is full, or the file refuses writing
             break;
         }

@@ -183,6 +183,12 @@ dos_result<> commit_entry(machine& m, const sft_entry& entry);
 dos_stamp entry_stamp(const machine& m, const sft_entry& entry);
 void set_entry_stamp(machine& m, const sft_entry& entry, dos_stamp stamp);
 
+// `count` bytes at `buffer` to where the entry leads, for the INT 21h call `call`: the screen for
+// CON (a cooked write, which ends at a ^Z), AUX's and PRN's host files, the file, the host's
+// standard output, or nowhere for NUL.
+dos_result<std::uint16_t> write_to_entry(machine& m, const cpu_regs& call, const sft_entry& entry, linear_t buffer,
+                                         std::uint16_t count);
+
 // A character functions' byte through one of the current process's handles (1 standard output,
 // 3 AUX, 4 PRN), dropped when the handle is closed or its write fails.
 void character_to_handle(machine& m, const cpu_regs& call, std::uint16_t handle, std::uint8_t ch);

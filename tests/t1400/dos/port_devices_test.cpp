@@ -37,8 +37,8 @@ void PrintTo(const port_case& c, std::ostream* out) { *out << c.name; }
 const port_case port_cases[] = {
     {"dropped", "", "", ""},
     {"appended_to_host_files", "aux.txt", "printed.txt", ""},
-    {"write_fault_ignored", "", "/dev/full", "iii"},
-    {"write_fault_failed", "", "/dev/full", "fff"},
+    {"write_fault_ignored", "", "/dev/full", "iiii"},
+    {"write_fault_failed", "", "/dev/full", "ffff"},
     {"write_fault_retried_then_aborted", "", "/dev/full", "ra"},
     {"not_ready_aborted", "gone/aux.txt", "", "a"},
 };
@@ -109,6 +109,47 @@ TEST(port_devices, a_write_fault_reaches_int24h_as_a_character_devices_error) {
     t1400::cpu_regs error = host_call(0x5900);
     t1400::raise_interrupt(*m, 0x21, error);
     EXPECT_EQ(error.ax, 0x1D);  // write fault, as 59h names it
+}
+
+// The character functions that write to standard output, sent to PRN, and 05h itself: the
+// handler finds the call's registers below the INT 21h frame, AX nearest, as for any call.
+TEST(port_devices, a_write_fault_of_a_character_function_has_the_calls_registers_on_the_stack) {
+    using namespace cpu_test_support;
+    for (const std::uint16_t ax : {0x0241, 0x0541, 0x0641, 0x0900}) {
+        SCOPED_TRACE(ax);
+        booted_machine m;
+        t1400::cpu_regs start = load_fixture(*m, "critical_handler");
+        t1400::cpu_run_program(*m, start);
+        t1400::set_interrupts_enabled(*m, true);
+        m->mem.write8(fixture_segment, 0x102, 0);  // Ignore
+        m->settings.prn_file = "/dev/full";
+        const t1400::linear_t text = t1400::to_linear(host_stack_segment, 0);
+        const std::string bytes("PRN\0A$", 6);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            m->mem.write8(text + static_cast<t1400::linear_t>(i), static_cast<std::uint8_t>(bytes[i]));
+        t1400::cpu_regs open = host_call(0x3D01);
+        open.ds = host_stack_segment;
+        t1400::raise_interrupt(*m, 0x21, open);
+        ASSERT_FALSE(open.carry_set());
+        t1400::cpu_regs redirect = host_call(0x4600);
+        redirect.bx = open.ax;
+        redirect.cx = 1;
+        t1400::raise_interrupt(*m, 0x21, redirect);
+        t1400::cpu_regs call = host_call(ax);
+        call.bx = 0x1111;
+        call.cx = 0x2222;
+        const std::uint16_t dx = ax == 0x0900 ? 4 : 0x0041;  // the "A$" of 09h, the 'A' of the others
+        call.dx = dx;
+        call.ds = host_stack_segment;
+        t1400::raise_interrupt(*m, 0x21, call);
+        EXPECT_EQ(fixture_word(*m, 0x12A), 1);  // one call of the handler
+        const t1400::offset_t frame = 0x10E;
+        EXPECT_EQ(fixture_word(*m, frame + 6), ax);
+        EXPECT_EQ(fixture_word(*m, frame + 8), 0x1111);
+        EXPECT_EQ(fixture_word(*m, frame + 10), 0x2222);
+        EXPECT_EQ(fixture_word(*m, frame + 12), dx);
+        EXPECT_EQ(fixture_word(*m, frame + 20), host_stack_segment);  // DS
+    }
 }
 
 }  // namespace
