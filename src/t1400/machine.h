@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,9 +90,10 @@ struct machine_state {
     std::vector<std::string> console_lines;  // lines entered at the console, the last one DOS's template
     std::vector<running_process> processes;  // the programs running now, innermost last
     program_ending last_ending;              // of the last program exec ran
-    // DOS aborted a call of the primary shell after a critical error: a process that is its own
-    // parent is not ended but goes on at its termination address, the shell's prompt.
-    bool shell_call_aborted = false;
+    // DOS aborted a call of the primary shell after a critical error or Ctrl-C, as this says: a
+    // process that is its own parent is not ended but goes on at its termination address, the
+    // shell's prompt.
+    std::optional<exit_type> shell_call_aborted;
     std::uint64_t programs_started = 0;  // by exec: a call that started none never reached DOS
     drive_state drives;                  // A: and C:, their current directories, A:'s files
     // 5Ah's last name: a call within the same clock reading starts past it, not at the names

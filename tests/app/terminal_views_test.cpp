@@ -78,6 +78,34 @@ TEST_F(terminal_views, dir_of_the_empty_drive_b_asks_abort_retry_fail) {
     EXPECT_EQ(terminal.wait_for_exit(), 0);
 }
 
+// Ctrl-C typed at a terminal while TYPE lists a long file (here at once after its command, so
+// that even a fast machine has not finished) stops it at its first write, and the prompt comes
+// back; in a batch file, even in the echo of its line, the shell first asks whether to end it.
+TEST_F(terminal_views, control_c_stops_type_and_asks_to_end_a_batch_file) {
+    run_quietly(std::string(T1400_BINARY) + " reset");
+    {
+        std::ofstream big(folder / "BIG.TXT", std::ios::binary);
+        for (int line = 1; line <= 200000; ++line) big << "line " << line << "\r\n";
+        std::ofstream(folder / "SHOW.BAT", std::ios::binary) << "type big.txt\r\necho wrong: went on\r\n";
+    }
+    pseudo_terminal terminal = prompt();
+    ASSERT_TRUE(terminal.wait_for_text("C>"));
+    terminal.type("type big.txt\r\x03");
+    ASSERT_TRUE(terminal.wait_for([](const std::string& grid) {
+        const auto broke = grid.find("^C");
+        return broke != std::string::npos && grid.find("C>", broke) != std::string::npos;
+    }));
+    terminal.type("show\r\x03");
+    ASSERT_TRUE(terminal.wait_for_text("Terminate batch job (Y/N)? "));
+    terminal.type("y\recho back\r");
+    ASSERT_TRUE(terminal.wait_for_text("\nback"));
+    EXPECT_EQ(terminal.grid().find("line "), std::string::npos);
+    EXPECT_EQ(terminal.grid().find("wrong"), std::string::npos);
+    test_support::expect_golden(terminal.grid(), "app/golden/control_c_grid.txt");
+    terminal.type("exit\r");
+    EXPECT_EQ(terminal.wait_for_exit(), 0);
+}
+
 // The resident clock writes video memory on its own; the full-screen view shows it change.
 TEST_F(terminal_views, clock_in_the_corner_ticks_while_the_prompt_waits) {
     run_quietly(std::string(LAPMGR_BINARY) + " LOAD_AND_INIT 'A:\\SAMPLES\\CLOCK.COM'");

@@ -102,13 +102,56 @@ void cooked_output(machine& m, std::uint8_t ch, const console_output& raw) {
 
 void to_console(machine& m, std::uint8_t ch) { cooked_output(m, ch, to_screen); }
 
+void to_standard_output(machine& m, const cpu_regs& call, std::uint8_t ch);
+
+// DOS's Ctrl-C handling is for programs, and for the primary shell's own work (TYPE, DIR, a batch
+// file's lines), which its INT 23h handler ends; LAPMGR and host code check for no break.
+bool program_running(const machine& m) { return !m.processes.empty() && !m.processes.back().native; }
+bool primary_shell_running(const machine& m) { return m.processes.empty(); }
+bool breaks_checked(const machine& m) { return program_running(m) || primary_shell_running(m); }
+
+// What DOS does once it has seen Ctrl-C: INT 23h, whose default handler (the shell's) gives
+// carry set, and the program is aborted as DOS aborts one on Ctrl-C (the primary shell leaves
+// its command for the prompt). A handler that returns with carry clear lets the program go on.
+// Gives whether the program was aborted.
+bool raise_break(machine& m) {
+    cpu_regs handler;
+    raise_interrupt(m, 0x23, handler);
+    if (!handler.carry_set()) return false;
+    terminate_process(m, current_psp(m), exit_type::control_c, 0);
+    return true;
+}
+
+// The check DOS makes in its character functions and its cooked output to CON: Ctrl-Break
+// seen, or Ctrl-C first in the keyboard buffer (taken); then ^C and a new line, and INT 23h.
+// Gives whether the program was aborted.
+bool check_break(machine& m, const cpu_regs& call) {
+    if (!breaks_checked(m)) return false;
+    const bool broken = take_ctrl_break(m);
+    // What the keyboard has brought in so far; keys still on the host come with its interrupts.
+    const auto waiting = key_in_buffer(m);
+    // Ctrl-C typed, or the key 0000h Ctrl-Break left in the buffer: taken.
+    const bool seen = broken || (waiting && (*waiting & 0xFF) == control_c);
+    if (seen && waiting && ((*waiting & 0xFF) == control_c || *waiting == 0)) read_key(m);
+    if (!seen) return false;
+    for (const std::uint8_t ch : {std::uint8_t{'^'}, std::uint8_t{'C'}, std::uint8_t{'\r'}, std::uint8_t{'\n'}})
+        to_standard_output(m, call, ch);
+    return raise_break(m);
+}
+
 }  // namespace
 
 dos_result<std::uint16_t> write_to_entry(machine& m, const cpu_regs& call, const sft_entry& entry, linear_t buffer,
                                          std::uint16_t count) {
     switch (entry.kind) {
         case open_kind::console: {
-            // A cooked write to CON ends at a ^Z, which is not written.
+            // A cooked write to CON ends at a ^Z, which is not written, and is where Ctrl-C stops
+            // a program (or the primary shell's command) that only writes.
+            if (entry_device_info(m, entry) & device_info::raw) {
+                for (std::uint16_t i = 0; i < count; ++i) to_screen(m, m.mem.read8(buffer + i));
+                return count;
+            }
+            if (check_break(m, call)) return std::uint16_t{0};
             std::uint16_t written = 0;
             for (; written < count; ++written) {
                 const std::uint8_t ch = m.mem.read8(buffer + written);
@@ -162,38 +205,6 @@ struct console_line {
     bool entered = false;    // ended by Enter (or cancelled), not by the end of the input
     bool cancelled = false;  // by Ctrl-C
 };
-
-// Only programs get DOS's Ctrl-C handling: the native shell and LAPMGR check for no break.
-bool program_running(const machine& m) { return !m.processes.empty() && !m.processes.back().native; }
-
-// What DOS does once it has seen Ctrl-C: INT 23h, whose default handler (the shell's) gives
-// carry set, and the program is aborted as DOS aborts one on Ctrl-C. A handler that returns
-// with carry clear lets the program go on. Gives whether the program was aborted.
-bool raise_break(machine& m) {
-    if (!program_running(m)) return false;
-    cpu_regs handler;
-    raise_interrupt(m, 0x23, handler);
-    if (!handler.carry_set()) return false;
-    terminate_process(m, current_psp(m), exit_type::control_c, 0);
-    return true;
-}
-
-// The check DOS makes in its character functions: Ctrl-Break seen, or Ctrl-C first in the
-// keyboard buffer (taken); then ^C and a new line, and INT 23h. Gives whether the program was
-// aborted.
-bool check_break(machine& m, const cpu_regs& call) {
-    if (!program_running(m)) return false;
-    const bool broken = take_ctrl_break(m);
-    // What the keyboard has brought in so far; keys still on the host come with its interrupts.
-    const auto waiting = key_in_buffer(m);
-    // Ctrl-C typed, or the key 0000h Ctrl-Break left in the buffer: taken.
-    const bool seen = broken || (waiting && (*waiting & 0xFF) == control_c);
-    if (seen && waiting && ((*waiting & 0xFF) == control_c || *waiting == 0)) read_key(m);
-    if (!seen) return false;
-    for (const std::uint8_t ch : {std::uint8_t{'^'}, std::uint8_t{'C'}, std::uint8_t{'\r'}, std::uint8_t{'\n'}})
-        to_standard_output(m, call, ch);
-    return raise_break(m);
-}
 
 // Control characters echo as ^ and a letter, but TAB and the glyphs of ^T and ^U themselves.
 bool echoed_with_caret(std::uint8_t ch) { return ch < ' ' && ch != tab && ch != 0x14 && ch != 0x15; }
@@ -326,7 +337,7 @@ console_line edit_line(machine& m, std::size_t capacity, const console_output& e
         if (ch == control_c) {
             // ^C ends the line as Enter would, empty; a program gets INT 23h.
             for (const std::uint8_t each : {std::uint8_t{'^'}, std::uint8_t{'C'}, std::uint8_t{'\r'}}) echo(m, each);
-            raise_break(m);
+            if (program_running(m)) raise_break(m);
             return console_line{{}, true, true};
         }
         if (ch == '\n') {  // a new line on the screen only; a first LF is dropped, as after a CR
@@ -509,7 +520,7 @@ std::optional<std::uint8_t> read_character(machine& m) {
 
 // Ctrl-C read by 01h or 08h: ^C and a new line, and INT 23h for a program.
 bool broke_on(machine& m, const cpu_regs& call, std::optional<std::uint8_t> ch) {
-    if (ch != control_c || !program_running(m)) return false;
+    if (ch != control_c || !breaks_checked(m)) return false;
     for (const std::uint8_t each : {std::uint8_t{'^'}, std::uint8_t{'C'}, std::uint8_t{'\r'}, std::uint8_t{'\n'}})
         to_standard_output(m, call, each);
     return raise_break(m);

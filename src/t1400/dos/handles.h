@@ -78,6 +78,7 @@ constexpr offset_t owner = 0x31;        // word: the PSP that opened it
 namespace device_info {
 constexpr std::uint16_t console_input = 0x0001;
 constexpr std::uint16_t console_output = 0x0002;
+constexpr std::uint16_t raw = 0x0020;          // devices: no ^Z, ^C or tab handling
 constexpr std::uint16_t not_written = 0x0040;  // files: nothing written since the open
 constexpr std::uint16_t device = 0x0080;
 constexpr std::uint16_t no_inherit = 0x1000;

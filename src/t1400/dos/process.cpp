@@ -84,7 +84,7 @@ void terminate_process(machine& m, segment_t terminating_psp, exit_type type, st
     const segment_t parent = m.mem.read16(current, psp::parent);
     if (terminating_psp != current) return;
     if (parent == current) {
-        if (type == exit_type::critical_error) m.shell_call_aborted = true;
+        if (type == exit_type::critical_error || type == exit_type::control_c) m.shell_call_aborted = type;
         return;
     }
 

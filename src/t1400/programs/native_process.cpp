@@ -50,7 +50,16 @@ void native_interrupt(native_process& p, std::uint8_t vector, cpu_regs& regs) {
     // Only the primary shell's own calls may end in a shell_call_aborted: an Abort answered in a
     // call host code made, or in another program's, is not its to take.
     const bool primary = process_of(p) == nullptr;
-    if (primary) p.m.shell_call_aborted = false;
+    if (primary) {
+        p.m.shell_call_aborted.reset();
+        // Keys typed at a terminal come in as they are typed (Ctrl-C among them); piped ones
+        // only when DOS waits for a key, so that a flush of the type-ahead loses none of them.
+        if (p.m.host.stdin_is_terminal)
+            sample_hardware(p.m, false);
+        else
+            sample_timer(p.m);
+        raise_interrupt_requests(p.m, regs);
+    }
     const bool finished = raise_interrupt(p.m, vector, regs);
     const running_process* process = process_of(p);
     // DOS aborted the program during the call: a resident handler it ran could not finish, or a
@@ -58,7 +67,7 @@ void native_interrupt(native_process& p, std::uint8_t vector, cpu_regs& regs) {
     if (process && process->ended) throw native_exit{0};
     if (!primary) return;
     if (!finished) shell_calls_cut_off(p, vector);
-    if (std::exchange(p.m.shell_call_aborted, false)) throw shell_call_aborted{};
+    if (const auto how = std::exchange(p.m.shell_call_aborted, std::nullopt)) throw shell_call_aborted{*how};
 }
 
 void shell_calls_cut_off(const native_process& p, std::uint8_t vector) {

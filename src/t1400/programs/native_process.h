@@ -6,6 +6,7 @@
 #include <string>
 
 #include "t1400/cpu_regs.h"
+#include "t1400/dos/process.h"
 #include "t1400/memory.h"
 #include "t1400/programs/native.h"
 
@@ -48,10 +49,15 @@ public:
 
 // Thrown in the primary shell's code when DOS aborted one of its calls (machine::shell_call_aborted):
 // the shell leaves the command it was running and goes back to its prompt.
-struct shell_call_aborted {};
+struct shell_call_aborted {
+    exit_type how = exit_type::critical_error;  // or control_c
+};
 
 // INT n from the native program, with its own segment registers unless the call sets them.
-// In the primary shell, throws shell_cut_off when a resident handler stopped in the call.
+// In the primary shell, throws shell_cut_off when a resident handler stopped in the call. The
+// primary shell's code runs with interrupts on: the timer's requests due, and the keys typed at
+// a terminal, are taken before each of its calls, as the CPU takes them between a program's
+// instructions.
 void native_interrupt(native_process& p, std::uint8_t vector, cpu_regs& regs);
 
 [[noreturn]] void shell_calls_cut_off(const native_process& p, std::uint8_t vector);

@@ -73,7 +73,9 @@ void start_batch(shell& s, const std::string& path, const std::string& word, con
     s.batches.push_back(batch);
 }
 
-void run_batch_line(shell& s) {
+namespace {
+
+void run_next_batch_line(shell& s) {
     batch_file& batch = s.batches.back();
     bool missing = false;
     const std::optional<batch_line> line = read_batch_line(s, batch.path, batch.next_line, missing);
@@ -91,9 +93,27 @@ void run_batch_line(shell& s) {
     run_line(s, text);
 }
 
+}  // namespace
+
+void run_batch_line(shell& s) {
+    try {
+        run_next_batch_line(s);
+    } catch (const shell_call_aborted& aborted) {
+        settle_aborted_call(s, aborted);  // the line's echo stopped by Ctrl-C
+    }
+}
+
+void settle_aborted_call(shell& s, const shell_call_aborted& aborted) {
+    if (aborted.how == exit_type::control_c && !s.batches.empty()) ask_to_end_batches(s);
+}
+
 void ask_to_end_batches(shell& s) {
     for (;;) {
-        say(s, "\r\nTerminate batch job (Y/N)? ");
+        try {
+            say(s, "\r\nTerminate batch job (Y/N)? ");
+        } catch (const shell_call_aborted&) {
+            continue;  // Ctrl-C again: the question again
+        }
         const std::optional<std::string> answer = read_line(s);
         const std::string letter = answer ? upper(trim(*answer)).substr(0, 1) : "Y";
         if (letter == "N") return;

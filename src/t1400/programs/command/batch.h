@@ -19,6 +19,10 @@ void run_batch_line(shell& s);
 // every batch file running ends.
 void ask_to_end_batches(shell& s);
 
+// What the shell does once DOS aborted one of its calls: after Ctrl-C in a batch file it asks
+// whether to end it; the command it was running is left either way.
+void settle_aborted_call(shell& s, const shell_call_aborted& aborted);
+
 void command_echo(shell& s, const std::string& rest);
 void command_pause(shell& s);
 void command_goto(shell& s, const std::string& argument);

@@ -255,8 +255,10 @@ void run_pipeline(shell& s, const std::string& line) {
 void run_line(shell& s, const std::string& line) {
     try {
         run_pipeline(s, line);
-    } catch (const shell_call_aborted&) {
-        // A critical error answered Abort ends the command; the shell goes on at its prompt.
+    } catch (const shell_call_aborted& aborted) {
+        // A critical error answered Abort, or Ctrl-C, ends the command; the shell goes on at its
+        // prompt.
+        settle_aborted_call(s, aborted);
     }
 }
 
@@ -267,7 +269,12 @@ void shell_loop(shell& s) {
             run_batch_line(s);
             continue;
         }
-        if (s.echo) say(s, (first ? "" : "\r\n") + prompt_text(s));
+        try {
+            if (s.echo) say(s, (first ? "" : "\r\n") + prompt_text(s));
+        } catch (const shell_call_aborted&) {
+            first = false;
+            continue;  // Ctrl-C typed while the prompt was written: the prompt is written again
+        }
         first = false;
         const std::optional<std::string> line = read_line(s);
         if (!line) break;
