@@ -590,8 +590,9 @@ void flush_and_read(machine& m, cpu_regs& r) {
         case 0x06:
             return direct_console_io(m, r);
         case 0x07:
-        case 0x08:
             return read_without_echo(m, r);
+        case 0x08:
+            return read_without_echo_checked(m, r);
         case 0x0A:
             return buffered_input(m, r);
         default:

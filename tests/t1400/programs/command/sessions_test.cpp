@@ -266,7 +266,19 @@ INSTANTIATE_TEST_SUITE_P(
                      "\r\n"
                      "PROMPT $d $t$g\r\n"
                      "VER\r\n"},
-        session_case{"return_code_at_the_end", {}, path_line + "EXIT5\r\n"}),
+        session_case{"return_code_at_the_end", {}, path_line + "EXIT5\r\n"},
+        // Ctrl-C for DIR /P's and PAUSE's key: DIR ends, and the batch file asks whether to end.
+        session_case{"control_c_at_a_pause", screenful_of_files(),
+                     "DIR /P\r\n"
+                     "\x03"
+                     "COPY CON WAIT.BAT\r\n"
+                     "PAUSE\r\n"
+                     "ECHO wrong: after PAUSE\r\n"
+                     "\x1A\r\n"
+                     "WAIT\r\n"
+                     "\x03"
+                     "Y\r\n"
+                     "ECHO back at the prompt\r\n"}),
     [](const testing::TestParamInfo<session_case>& info) { return std::string(info.param.name); });
 
 }  // namespace
