@@ -45,7 +45,10 @@ bool merge_free_successors(memory& mem, segment_t mcb) {
         const auto next = next_mcb(mem, mcb);
         if (!next || !has_signature(mem, *next)) return false;
         if (owner_of(mem, *next) != owner_free) return true;
-        mem.write16(mcb, mcb_size_offset, static_cast<std::uint16_t>(size_of(mem, mcb) + size_of(mem, *next) + 1));
+        // A merged size past FFFFh would wrap, and the block would absorb the same ones for ever.
+        const std::uint32_t merged = std::uint32_t{size_of(mem, mcb)} + size_of(mem, *next) + 1;
+        if (merged > 0xFFFF) return false;
+        mem.write16(mcb, mcb_size_offset, static_cast<std::uint16_t>(merged));
         mem.write8(mcb, mcb_type_offset, type_of(mem, *next));
     }
     return true;

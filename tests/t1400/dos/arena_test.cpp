@@ -181,6 +181,9 @@ const std::vector<sequence>& sequences() {
           exit_of(0x0600, "| past FFFFh: 1000 M 0000 FFFF"),
           allocate(1, "CF=1 AX=0007 BX=0001", "| past FFFFh: 1000 M 0000 FFFF"),
           resize(0x1001, 1, "CF=1 AX=0007 BX=0001", "| past FFFFh: 1000 M 0000 FFFF")}},
+        {"free_blocks_that_would_merge_past_ffffh_are_error_7",
+         {{'M', 0, 0x7FFF}, {'M', 0, 0xFFFF}},
+         {allocate(1, "CF=1 AX=0007 BX=0001", "1000 M 0000 7FFF | past FFFFh: 9000 M 0000 FFFF")}},
     };
     return all;
 }
