@@ -66,6 +66,11 @@ void cpu_count_instructions(machine& m, std::uint64_t instructions);
 // Whether guest code is running (some run is in progress).
 bool cpu_running(const machine& m);
 
+// Whether the innermost run is to stop when the service it waits in returns: a stop was asked
+// for, or its budget is used up. DOS's loops over many characters end there, as the program
+// will not see the rest.
+bool cpu_run_stopping(const machine& m);
+
 // Ctrl-C on the host: the innermost run is to stop. Safe to call from a signal handler.
 void cpu_request_interrupt_from_host();
 // Whether a Ctrl-C from the host is waiting; taking it clears it.

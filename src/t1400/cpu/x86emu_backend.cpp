@@ -915,6 +915,12 @@ void cpu_count_instructions(machine& m, std::uint64_t instructions) {
 
 bool cpu_running(const machine& m) { return m.guest_cpu && !m.guest_cpu->runs.empty(); }
 
+bool cpu_run_stopping(const machine& m) {
+    if (!cpu_running(m)) return false;
+    const cpu& state = *m.guest_cpu;
+    return state.stop_from != none || budget_stop(*state.runs.back()).has_value();
+}
+
 timer_schedule& machine_timer(machine& m) { return cpu_of(m).timer; }
 
 }  // namespace t1400

@@ -148,12 +148,13 @@ dos_result<std::uint16_t> write_to_entry(machine& m, const cpu_regs& call, const
             // A cooked write to CON ends at a ^Z, which is not written, and is where Ctrl-C stops
             // a program (or the primary shell's command) that only writes.
             if (entry_device_info(m, entry) & device_info::raw) {
-                for (std::uint16_t i = 0; i < count; ++i) to_screen(m, m.mem.read8(buffer + i));
-                return count;
+                std::uint16_t written = 0;
+                for (; written < count && !cpu_run_stopping(m); ++written) to_screen(m, m.mem.read8(buffer + written));
+                return written;
             }
             if (check_break(m, call)) return std::uint16_t{0};
             std::uint16_t written = 0;
-            for (; written < count; ++written) {
+            for (; written < count && !cpu_run_stopping(m); ++written) {
                 const std::uint8_t ch = m.mem.read8(buffer + written);
                 if (ch == end_of_file) break;
                 to_console(m, ch);
@@ -501,7 +502,7 @@ void display_character(machine& m, cpu_regs& r) {
 void display_string(machine& m, cpu_regs& r) {
     if (check_break(m, r)) return;
     offset_t at = r.dx;
-    for (unsigned n = 0; n < 0x10000; ++n, ++at) {
+    for (unsigned n = 0; n < 0x10000 && !cpu_run_stopping(m); ++n, ++at) {
         const std::uint8_t ch = m.mem.read8(r.ds, at);
         if (ch == '$') break;
         to_standard_output(m, r, ch);

@@ -116,6 +116,22 @@ TEST(stop_conditions, handlers_nested_through_services_share_one_budget) {
     EXPECT_LT(loops, 1000u) << "the nested handlers spun through a budget each";
 }
 
+// A call that prints many characters ends its output once the budget is spent: the program,
+// stopped when the call returns, would not see the rest printed, and each character left costs
+// the host a trip through the console (a resident INT 29h handler's run, for instance).
+TEST(stop_conditions, output_of_one_call_ends_with_the_budget) {
+    booted_machine m;
+    m->settings.instruction_budget = 100;
+    cpu_regs start = load_fixture(*m, "print_once");
+    const run_outcome outcome = t1400::cpu_run_program(*m, start);
+    EXPECT_EQ(outcome.why, run_outcome::reason::budget) << t1400::describe(outcome);
+    int printed = 0;
+    for (t1400::offset_t cell = 0; cell < 80 * 25 * 2; cell += 2)
+        printed += m->mem.read8(t1400::video_ram_segment, cell) == 'x';
+    EXPECT_GT(printed, 0);
+    EXPECT_LT(printed, 100) << "characters on the screen of the 600 asked for";
+}
+
 TEST(stop_conditions, ctrl_c_on_the_host_ends_a_wait_for_a_key_and_stops_the_program_at_its_call) {
     booted_machine m;
     const std::vector<std::uint8_t> program = fixture_bytes("wait_for_key");
