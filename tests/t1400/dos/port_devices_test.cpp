@@ -83,17 +83,24 @@ TEST_P(ports, take_the_output) {
 INSTANTIATE_TEST_SUITE_P(port_devices, ports, testing::ValuesIn(port_cases),
                          [](const testing::TestParamInfo<port_case>& info) { return std::string(info.param.name); });
 
+// A critical error handler of a fixture's, answering Ignore and keeping what it was given, with
+// PRN's host file one whose writes fail.
+void answer_ignore_with_prn_failing(t1400::machine& m) {
+    using namespace cpu_test_support;
+    t1400::cpu_regs start = load_fixture(m, "critical_handler");
+    t1400::cpu_run_program(m, start);
+    t1400::set_interrupts_enabled(m, true);
+    m.mem.write8(fixture_segment, 0x102, 0);  // Ignore
+    m.settings.prn_file = "/dev/full";
+}
+
 // A write fault of PRN as INT 24h sees it: AH bit 7 (no disk) with writing and every answer
 // allowed, DI the device's code, BP:SI PRN's header with the character device bit and its name;
 // Ignore takes the bytes as written, and 59h names the write fault.
 TEST(port_devices, a_write_fault_reaches_int24h_as_a_character_devices_error) {
     using namespace cpu_test_support;
     booted_machine m;
-    t1400::cpu_regs start = load_fixture(*m, "critical_handler");
-    t1400::cpu_run_program(*m, start);
-    t1400::set_interrupts_enabled(*m, true);
-    m->mem.write8(fixture_segment, 0x102, 0);  // Ignore
-    m->settings.prn_file = "/dev/full";
+    answer_ignore_with_prn_failing(*m);
     const auto written = t1400::write_to_port(*m, host_call(0x4000), t1400::port_device::printer, 0x500, 3);
     ASSERT_TRUE(written.ok());
     EXPECT_EQ(*written, 3);
@@ -118,11 +125,7 @@ TEST(port_devices, a_write_fault_of_a_character_function_has_the_calls_registers
     for (const std::uint16_t ax : {0x0241, 0x0541, 0x0641, 0x0900}) {
         SCOPED_TRACE(ax);
         booted_machine m;
-        t1400::cpu_regs start = load_fixture(*m, "critical_handler");
-        t1400::cpu_run_program(*m, start);
-        t1400::set_interrupts_enabled(*m, true);
-        m->mem.write8(fixture_segment, 0x102, 0);  // Ignore
-        m->settings.prn_file = "/dev/full";
+        answer_ignore_with_prn_failing(*m);
         const t1400::linear_t text = t1400::to_linear(host_stack_segment, 0);
         const std::string bytes("PRN\0A$", 6);
         for (std::size_t i = 0; i < bytes.size(); ++i)
