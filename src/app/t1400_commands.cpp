@@ -188,8 +188,15 @@ int png_file(const std::string& path, t1400::raster (*draw)(const t1400::machine
 }
 
 int screen(const std::vector<std::string>& words) {
-    if (words.size() == 2 && words[0] == "--png") return png_file(words[1], t1400::draw_lcd);
-    if (!words.empty()) return wrong_words("screen takes nothing, or --png FILE");
+    if (words.size() == 2 && words[0] == "--png")
+        return png_file(words[1], [](const t1400::machine& m, const t1400::console_font& font) {
+            return t1400::draw_lcd(m, font, t1400::lcd_pixels::as_seen);
+        });
+    if (words.size() == 3 && words[0] == "--png" && words[2] == "--raw")
+        return png_file(words[1], [](const t1400::machine& m, const t1400::console_font& font) {
+            return t1400::draw_lcd(m, font, t1400::lcd_pixels::raw);
+        });
+    if (!words.empty()) return wrong_words("screen takes nothing, or --png FILE [--raw]");
     return with_saved_machine(
         program, [](const t1400::machine& m) { return show(t1400::screen_picture(m, ::isatty(STDOUT_FILENO) == 1)); });
 }
@@ -444,11 +451,12 @@ const std::vector<t1400_command>& t1400_commands() {
          "With --json the same as one JSON object, for scripts.\n"
          "Example: t1400 save before; lapmgr LOAD_AND_INIT A:\\SAMPLES\\CLOCK.COM; t1400 diff before now\n",
          2, 3, diff},
-        {"screen", "[--png FILE]", "the text on the laptop's screen, or a picture of its LCD",
-         "On a terminal the text is in its colours. With --png FILE: a 640x200 PNG picture of the\n"
-         "LCD as it shows now, in its two tones, darker with the backlight off; its glyphs come\n"
-         "from the console font of Debian's console-data package.\n",
-         0, 2, screen},
+        {"screen", "[--png FILE [--raw]]", "the text on the laptop's screen, or a picture of its LCD",
+         "On a terminal the text is in its colours. With --png FILE: a PNG picture of the LCD as it\n"
+         "shows now, in its two tones, darker with the backlight off, 640x400 in the panel's\n"
+         "proportions (its pixels are twice as tall as wide); with --raw its 640x200 pixels as they\n"
+         "are. The glyphs come from the console font of Debian's console-data package.\n",
+         0, 3, screen},
         {"prompt", "", "the DOS prompt (command lines from standard input; EXIT ends it)",
          "On a terminal (and so 't1400' alone): the laptop's screen full-screen, keys as its keyboard\n"
          "sends them, with Shift, Ctrl and Alt. Host keys for the laptop's keys a terminal cannot\n"

@@ -41,9 +41,10 @@ cell_look look_of(std::uint8_t attribute) {
 
 }  // namespace
 
-raster draw_lcd(const machine& m, const console_font& font) {
+raster draw_lcd(const machine& m, const console_font& font, lcd_pixels pixels) {
     const panel_tones tones = m.backlight_port & backlight_bit ? backlit : unlit;
-    raster picture(lcd_width, lcd_height, tones.ground);
+    const unsigned row_height = pixels == lcd_pixels::as_seen ? 2 : 1;
+    raster picture(lcd_width, lcd_height * row_height, tones.ground);
     const unsigned columns = video_columns(m) <= 40 ? 40 : 80;
     const unsigned widen = lcd_width / (columns * 8);
     const bool text = is_text_mode(video_mode(m));
@@ -57,7 +58,9 @@ raster draw_lcd(const machine& m, const console_font& font) {
                 for (unsigned x = 0; x < 8 * widen; ++x) {
                     const bool set = (bits & (0x80 >> (x / widen))) != 0;
                     const bool inked = look == cell_look::ground_on_ink ? !set : set;
-                    picture.put((column * 8) * widen + x, row * glyph_rows + y, inked ? tones.ink : tones.ground);
+                    for (unsigned copy = 0; copy < row_height; ++copy)
+                        picture.put((column * 8) * widen + x, (row * glyph_rows + y) * row_height + copy,
+                                    inked ? tones.ink : tones.ground);
                 }
             }
         }

@@ -1,5 +1,6 @@
 // A picture of the laptop's LCD: 640x200 pixels in two tones, the text of the screen drawn in
-// 8x8 cells (each twice as wide in the 40-column modes), darker with the backlight off.
+// 8x8 cells (each twice as wide in the 40-column modes), darker with the backlight off. The
+// panel's pixels are twice as tall as wide, so a picture as the eye sees it doubles each row.
 #pragma once
 
 #include "t1400/host/console_font.h"
@@ -12,6 +13,8 @@ struct machine;
 constexpr unsigned lcd_width = 640;
 constexpr unsigned lcd_height = 200;
 
-raster draw_lcd(const machine& m, const console_font& font);
+enum class lcd_pixels { as_seen, raw };  // 640x400, each row twice; or 640x200
+
+raster draw_lcd(const machine& m, const console_font& font, lcd_pixels pixels = lcd_pixels::as_seen);
 
 }  // namespace t1400

@@ -23,9 +23,9 @@ protected:
         video_power_on(m);
         write_cell(m, 0, {0, 0}, {0xC9, 0x07});  // ╔
     }
-    test_support::decoded_png picture() {
+    test_support::decoded_png picture(lcd_pixels pixels = lcd_pixels::raw) {
         const std::string path = (folder.path() / "screen.png").string();
-        write_png(draw_lcd(m, font), path);
+        write_png(draw_lcd(m, font, pixels), path);
         return test_support::read_png(path);
     }
     machine m;
@@ -49,6 +49,16 @@ TEST_F(lcd_picture_file, is_640_by_200_with_the_box_corner_in_8x8_pixels) {
     EXPECT_TRUE(line_downwards);
     for (unsigned y = 0; y < 8; ++y)
         for (unsigned x = 8; x < 16; ++x) EXPECT_FALSE(inked(x, y)) << "the blank cell beside it";
+}
+
+TEST_F(lcd_picture_file, as_seen_is_640_by_400_each_raw_row_twice) {
+    const test_support::decoded_png raw = picture(lcd_pixels::raw);
+    const test_support::decoded_png seen = picture(lcd_pixels::as_seen);
+    ASSERT_EQ(seen.width, 640u);
+    ASSERT_EQ(seen.height, 400u);
+    for (unsigned y = 0; y < 400; ++y)
+        for (unsigned x = 0; x < 16; ++x)
+            ASSERT_EQ(seen.brightness(x, y), raw.brightness(x, y / 2)) << "at " << x << "," << y;
 }
 
 TEST_F(lcd_picture_file, is_darker_with_the_backlight_off) {
