@@ -245,15 +245,6 @@ install:
         mov     ax, 3100h
         int     21h
 
-skip_blanks:
-        cmp     byte [si], ' '
-        je      .skip
-        cmp     byte [si], 9
-        jne     .done
-.skip:  inc     si
-        jmp     skip_blanks
-.done:  ret
-
 say:    push    bx
         mov     bx, STDOUT
         call    write_string
@@ -262,6 +253,7 @@ say:    push    bx
         ret
 
 %include "common/print.inc"
+%include "common/args.inc"
 
 msg_invalid     db      'Invalid parameter', 0
 msg_none        db      'No Append', 0

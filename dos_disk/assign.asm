@@ -347,15 +347,6 @@ install:
         mov     ax, 3100h
         int     21h
 
-skip_blanks:
-        cmp     byte [si], ' '
-        je      .skip
-        cmp     byte [si], 9
-        jne     .done
-.skip:  inc     si
-        jmp     skip_blanks
-.done:  ret
-
 ; A drive letter at SI, a colon after it allowed: AL = its number, 1 for A, SI past it. CF
 ; set when it is not a letter, or names a drive the machine has not (the removable-media
 ; check says so, and reads no disk).
@@ -387,6 +378,7 @@ read_drive:
         ret
 
 %include "common/print.inc"
+%include "common/args.inc"
 
 msg_invalid     db      'Invalid parameter', 0
 table_segment   dw      0

@@ -23,6 +23,7 @@ NUMBER_WIDTH    equ     9
 
 %include "common/print.inc"
 %include "common/args.inc"
+%include "common/drive_args.inc"
 %include "common/walk.inc"
 
 start:
@@ -60,38 +61,6 @@ start:
         call    walk_directory
         call    write_report
         exit    0
-
-read_command_line:
-        mov     si, PSP_TAIL
-.next:
-        call    skip_blanks
-        cmp     al, 13
-        je      .done
-        cmp     al, '/'
-        je      .switch
-        cmp     byte [drive_given], 0
-        jne     invalid_here
-        call    read_drive_word
-        jc      invalid_here
-        mov     [path_text], al
-        mov     byte [drive_given], 1
-        jmp     .next
-.switch:
-        call    read_switch
-        jc      invalid_here
-        mov     di, repair
-        cmp     al, 'F'
-        je      .set
-        mov     di, verbose
-        cmp     al, 'V'
-        je      .set
-        sub     si, 2
-        jmp     invalid_here
-.set:
-        mov     byte [di], 1
-        jmp     .next
-.done:
-        ret
 
 ; Counts what the directory path_text names up to DI ("\" last) holds, and below it.
 walk_directory:
@@ -279,7 +248,11 @@ path_text       db      "C:\", 0
                 times PATH_ROOM db 0
 repair          db      0
 verbose         db      0
-drive_given     db      0
+switch_flags    db      'F'
+                dw      repair
+                db      'V'
+                dw      verbose
+                db      0
 ; Tallies: a count, then the bytes.
 hidden_files    dw      0, 0, 0
 directories     dw      0, 0, 0

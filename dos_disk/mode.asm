@@ -233,7 +233,7 @@ set_serial:
         call    next_item
         jc      .framed
         jz      .data
-        call    upper_al
+        call    upper_case
         mov     [parity], al
         inc     si
 .data:  call    next_item
@@ -368,29 +368,12 @@ upper_tail:
 .next:  mov     al, [si]
         cmp     al, 13
         je      .done
-        call    upper_al
+        call    upper_case
         mov     [si], al
         inc     si
         jmp     .next
 .done:  pop     si
         ret
-
-upper_al:
-        cmp     al, 'a'
-        jb      .done
-        cmp     al, 'z'
-        ja      .done
-        sub     al, 'a' - 'A'
-.done:  ret
-
-skip_blanks:
-        cmp     byte [si], ' '
-        je      .skip
-        cmp     byte [si], 9
-        jne     .done
-.skip:  inc     si
-        jmp     skip_blanks
-.done:  ret
 
 ; The first word: letters and digits at SI. `word_start` and `word_end`; CF set when none.
 read_word:
@@ -482,6 +465,7 @@ say:    push    bx
         ret
 
 %include "common/print.inc"
+%include "common/args.inc"
 
 msg_invalid             db      'Invalid parameter', 0
 msg_rerouted            db      'LPT'

@@ -617,16 +617,6 @@ say:    push    bx
         pop     bx
         ret
 
-; SI -> the tail; returns SI at the next token's first character (CR at the end).
-skip_blanks:
-        cmp     byte [si], ' '
-        je      .skip
-        cmp     byte [si], 9
-        jne     .done
-.skip:  inc     si
-        jmp     skip_blanks
-.done:  ret
-
 ; CF set for a character that ends a token: a blank, the end, the start of a switch.
 ; AL = the character.
 ends_token:
@@ -1179,6 +1169,7 @@ msg_off_line            db      'Errors on list device indicate that it', 13, 10
                         db      'may be off-line. Please check it.', 0
 
 %include "common/print.inc"
+%include "common/args.inc"
 
 home                    dw      0
 return_to               dw      0

@@ -19,6 +19,7 @@ MOST_LEVELS     equ     32
 
 %include "common/print.inc"
 %include "common/args.inc"
+%include "common/drive_args.inc"
 %include "common/errors.inc"
 %include "common/walk.inc"
 
@@ -44,34 +45,6 @@ start:
         call    write_string
 .done:
         exit    0
-
-read_command_line:
-        mov     si, PSP_TAIL
-.next:
-        call    skip_blanks
-        cmp     al, 13
-        je      .done
-        cmp     al, '/'
-        je      .switch
-        cmp     byte [drive_given], 0
-        jne     invalid_here
-        call    read_drive_word
-        jc      invalid_here
-        mov     [path_text], al
-        mov     byte [drive_given], 1
-        jmp     .next
-.switch:
-        call    read_switch
-        jc      invalid_here
-        cmp     al, 'F'
-        jne     .invalid_switch
-        mov     byte [with_files], 1
-        jmp     .next
-.invalid_switch:
-        sub     si, 2
-        jmp     invalid_here
-.done:
-        ret
 
 ; Each subdirectory of the directory path_text names up to DI ("\" last): its block, then
 ; those below it. BP = the level; each has its DTA.
@@ -249,7 +222,9 @@ every_name              db      "*.*", 0
 path_text       db      "C:\", 0
                 times PATH_ROOM db 0
 with_files      db      0
-drive_given     db      0
+switch_flags    db      'F'
+                dw      with_files
+                db      0
 directories_seen db     0
 want_directories db     0
 
