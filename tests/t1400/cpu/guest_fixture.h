@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/held_clock.h"
 #include "t1400/cpu/cpu.h"
 #include "t1400/host/key_decoder.h"
 #include "t1400/machine.h"
@@ -70,17 +71,23 @@ inline t1400::cpu_regs host_call(std::uint16_t ax = 0) {
 // keyboard's would, so the timer ticks meanwhile.
 constexpr int quiet_wait = t1400::byte_stream_timeout;
 
-// Standard input that gives these entries, then the end of the input.
-inline void script_stdin(t1400::machine& m, std::vector<int> entries, bool terminal = false) {
+// Standard input that gives these entries, then the end of the input. A quiet wait lasts its
+// timeout on the host's clock, or on `held` when given, where no host time passes.
+inline void script_stdin(t1400::machine& m, std::vector<int> entries, bool terminal = false,
+                         test_support::held_clock* held = nullptr) {
     auto script = std::make_shared<std::deque<int>>(entries.begin(), entries.end());
     m.host.stdin_is_terminal = terminal;
     m.host.read_key = t1400::keys_from_bytes(
-        [script](int timeout_ms) {
+        [script, held](int timeout_ms) {
             if (script->empty()) return t1400::byte_stream_end;
             const int entry = script->front();
             script->pop_front();
-            if (entry == quiet_wait && timeout_ms > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+            if (entry == quiet_wait && timeout_ms > 0) {
+                if (held)
+                    held->pass(std::chrono::milliseconds(timeout_ms));
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+            }
             return entry;
         },
         terminal);

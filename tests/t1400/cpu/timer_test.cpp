@@ -40,10 +40,12 @@ TEST(timer_tick, halts_wait_on_the_machines_clock) {
     EXPECT_EQ(clock.steady_now() - steady_before, 3 * t1400::tick_period);
 }
 
+// On the machine's clock, held: on the host's, a wait that overran a tick under load took more.
 TEST(timer_tick, wait_for_a_key_ticks_until_the_key_comes) {
     booted_machine m;
+    test_support::held_clock& clock = test_support::hold_clock(*m, std::chrono::sys_days{});
     const std::uint32_t ticks_before = tick_count(*m);
-    script_stdin(*m, {quiet_wait, quiet_wait, 'x'});
+    script_stdin(*m, {quiet_wait, quiet_wait, 'x'}, false, &clock);
     cpu_regs start = load_fixture(*m, "wait_for_key");
     const run_outcome outcome = t1400::cpu_run_program(*m, start);
     EXPECT_EQ(outcome.why, run_outcome::reason::halted) << t1400::describe(outcome);
