@@ -7,20 +7,17 @@
 #include <memory>
 
 #include "t1400/bios/video.h"
-#include "t1400/host/terminal.h"
 #include "t1400/machine.h"
+#include "terminal/full_screen.h"
 
 namespace {
 
 constexpr std::size_t video_at = 0xB8000;
 constexpr std::size_t screen_bytes = 80 * 25 * 2;
 
-std::unique_ptr<t1400::machine> full_screen_machine(std::size_t& written) {
+std::unique_ptr<t1400::machine> powered_on_machine() {
     auto m = std::make_unique<t1400::machine>();
     t1400::video_power_on(*m);
-    m->host.write_stdout = [&written](std::string_view bytes) { written += bytes.size(); };
-    t1400::show_full_screen(*m, true);
-    t1400::terminal_frame(*m);
     return m;
 }
 
@@ -33,26 +30,27 @@ void fill_screen(t1400::machine& m, std::uint8_t character, std::uint8_t attribu
 }
 
 void unchanged_frame(benchmark::State& state) {
-    std::size_t written = 0;
-    auto m = full_screen_machine(written);
+    auto m = powered_on_machine();
+    t1400::full_screen_view view;
     fill_screen(*m, 'x', 0x07);
-    t1400::terminal_frame(*m);
-    written = 0;
-    for (auto _ : state) t1400::terminal_frame(*m);
+    t1400::next_frame(view, *m);
+    std::size_t written = 0;
+    for (auto _ : state) written += t1400::next_frame(view, *m).size();
     state.counters["bytes_out"] = benchmark::Counter(static_cast<double>(written), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(unchanged_frame);
 
 // Every cell changes its character and its colours from one frame to the next.
 void fully_changed_frame(benchmark::State& state) {
-    std::size_t written = 0;
-    auto m = full_screen_machine(written);
+    auto m = powered_on_machine();
+    t1400::full_screen_view view;
+    t1400::next_frame(view, *m);
     bool odd = false;
-    written = 0;
+    std::size_t written = 0;
     for (auto _ : state) {
         fill_screen(*m, odd ? 0xC9 : 'a', odd ? 0x1F : 0x70);
         odd = !odd;
-        t1400::terminal_frame(*m);
+        written += t1400::next_frame(view, *m).size();
     }
     state.counters["bytes_out"] = benchmark::Counter(static_cast<double>(written), benchmark::Counter::kAvgIterations);
 }

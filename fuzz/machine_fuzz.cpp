@@ -23,13 +23,13 @@
 #include "fuzz_laptop.h"
 #include "t1400/bios/clock.h"
 #include "t1400/dos/arena.h"
-#include "t1400/host/key_decoder.h"
 #include "t1400/image.h"
 #include "t1400/image_checksum.h"
 #include "t1400/image_file.h"
 #include "t1400/programs/native_process.h"
 #include "t1400/session.h"
 #include "t1400/settings.h"
+#include "terminal/key_decoder.h"
 
 namespace {
 

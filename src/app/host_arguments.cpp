@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "t1400/host/cp437.h"
+#include "t1400/views/cp437.h"
 
 namespace app {
 

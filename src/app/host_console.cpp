@@ -14,7 +14,6 @@
 
 #include "t1400/bios/display.h"
 #include "t1400/cpu/cpu.h"
-#include "t1400/host/terminal.h"
 #include "t1400/machine.h"
 
 namespace app {
@@ -112,8 +111,12 @@ host_console::host_console(t1400::machine& m, screen_view view) : m_(m) {
         full_screen_ = true;
         // The alternate screen would take the machine's lines on a terminal away with it.
         if (::isatty(STDERR_FILENO) == 1) m.host.write_stderr = [this](std::string_view bytes) { hold_error(bytes); };
-        t1400::show_full_screen(m, true);
-        t1400::terminal_frame(m);
+        m.host.show_screen = [this](const t1400::screen_event& event) {
+            if (event.what == t1400::screen_event::kind::frame_due) draw_frame();
+        };
+        draw_frame();
+    } else if (m.host.stdout_is_terminal) {
+        t1400::attach_stream_view(m, stream_);
     }
     struct ::sigaction action {};
     action.sa_handler = on_interrupt;
@@ -126,9 +129,9 @@ host_console::host_console(t1400::machine& m, screen_view view) : m_(m) {
 }
 
 host_console::~host_console() {
+    m_.host.show_screen = nullptr;
     flush_held();
     if (full_screen_) {
-        t1400::show_full_screen(m_, false);
         write_all(STDOUT_FILENO, "\x1b[0m" + terminal_.show_cursor + terminal_.leave_screen);
         write_all(STDERR_FILENO, held_errors_);
     }
@@ -139,6 +142,11 @@ host_console::~host_console() {
     ::sigaction(SIGINT, &saved_interrupt_, nullptr);
     for (std::size_t i = 0; i < std::size(ending_signals); ++i)
         ::sigaction(ending_signals[i], &saved_endings_[i], nullptr);
+}
+
+void host_console::draw_frame() {
+    const std::string frame = t1400::next_frame(frame_, m_);
+    if (!frame.empty()) m_.host.write_stdout(frame);
 }
 
 void host_console::hold_error(std::string_view bytes) {

@@ -11,7 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "t1400/host/terminal_capabilities.h"
+#include "terminal/full_screen.h"
+#include "terminal/stream_view.h"
+#include "terminal/terminal_capabilities.h"
 
 namespace t1400 {
 struct machine;
@@ -48,12 +50,15 @@ private:
     void host_escape();
     void enter_keys_mode(bool ctrl_c_is_a_key);
     void hold_error(std::string_view bytes);
+    void draw_frame();
 
     t1400::machine& m_;
     t1400::terminal_capabilities terminal_;
     bool raw_ = false;
     bool full_screen_ = false;
-    std::string held_errors_;  // the machine's lines for stderr, shown once the full screen is left
+    t1400::full_screen_view frame_;  // the full-screen view's
+    t1400::stream_view stream_;      // the stream view's, with a terminal on output
+    std::string held_errors_;        // the machine's lines for stderr, shown once the full screen is left
     std::function<t1400::host_key(int timeout_ms)> keys_;  // the terminal's or the pipe's
     std::deque<t1400::host_key> typed_ahead_;              // taken in while the machine took none
     bool input_closed_ = false;                            // by the host's escape: the session ends

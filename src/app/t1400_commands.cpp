@@ -18,17 +18,17 @@
 #include "app/exit_status.h"
 #include "app/host_arguments.h"
 #include "app/machine_run.h"
-#include "t1400/host/console_font.h"
-#include "t1400/host/lcd_picture.h"
-#include "t1400/host/terminal.h"
 #include "t1400/image.h"
 #include "t1400/machine.h"
 #include "t1400/session.h"
 #include "t1400/snapshot_files.h"
+#include "t1400/views/console_font.h"
+#include "t1400/views/lcd_picture.h"
 #include "t1400/views/machine_diff.h"
 #include "t1400/views/memory_picture.h"
 #include "t1400/views/memory_views.h"
 #include "t1400/views/snapshots.h"
+#include "terminal/screen_text.h"
 
 namespace app {
 
@@ -198,7 +198,7 @@ int screen(const std::vector<std::string>& words) {
         });
     if (!words.empty()) return wrong_words("screen takes nothing, or --png FILE [--raw]");
     return with_saved_machine(
-        program, [](const t1400::machine& m) { return show(t1400::screen_picture(m, ::isatty(STDOUT_FILENO) == 1)); });
+        program, [](const t1400::machine& m) { return show(t1400::screen_text(m, ::isatty(STDOUT_FILENO) == 1)); });
 }
 
 int prompt(const std::vector<std::string>&) {

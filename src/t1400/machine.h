@@ -17,10 +17,10 @@
 #include "t1400/dos/handles.h"
 #include "t1400/dos/process.h"
 #include "t1400/drives/drive.h"
-#include "t1400/host/terminal.h"
 #include "t1400/host_key.h"
 #include "t1400/machine_clock.h"
 #include "t1400/memory.h"
+#include "t1400/screen_event.h"
 #include "t1400/settings.h"
 
 namespace t1400 {
@@ -56,6 +56,9 @@ struct host_io {
     // While the machine takes no key (its keyboard busy, its buffer full): what the host has typed
     // so far is taken in without waiting, so that the host's own keys act at once. Unset: nothing.
     std::function<void()> watch_keys;
+    // The host's view of the screen, told what the video services did and when a frame is due.
+    // Unset: none shows it.
+    std::function<void(const screen_event&)> show_screen;
     bool stdin_is_terminal = false;
     std::function<void(std::string_view)> write_trace;  // the trace's lines, when tracing
 };
@@ -71,7 +74,6 @@ struct temporary_name_numbers {
 // back to a state it was in takes all of it in one assignment, whatever fields come.
 struct machine_state {
     machine_settings settings;
-    terminal_view terminal;  // the host terminal mirroring the screen
 
     // State that the real laptop keeps outside RAM.
     std::uint8_t backlight_port = 0x0E;  // last byte written to port FAh

@@ -4,17 +4,20 @@
 #include "support/golden.h"
 #include "t1400/bios/video.h"
 #include "t1400/session.h"
+#include "terminal/screen_text.h"
 
 namespace test_support {
 
 namespace {
 
 test_laptop booted(bool terminal, unsigned memory_kb) {
-    test_laptop laptop{std::make_unique<t1400::machine>(), std::make_shared<std::string>()};
+    test_laptop laptop{std::make_unique<t1400::machine>(), std::make_shared<std::string>(),
+                       std::make_unique<t1400::stream_view>()};
     t1400::machine& m = *laptop.machine;
     m.settings.memory_kb = memory_kb;
     t1400::cold_boot(m);
     m.host.stdout_is_terminal = terminal;
+    if (terminal) t1400::attach_stream_view(m, *laptop.terminal);
     m.host.write_stdout = [out = laptop.captured](std::string_view bytes) { out->append(bytes); };
     m.host.write_stderr = [](std::string_view) {};
     app::equip_machine(m);
@@ -49,6 +52,6 @@ lapmgr_result run_lapmgr(t1400::machine& m, const std::vector<std::string>& word
 
 std::string banner() { return read_golden("lapmgr/shell/golden/banner.txt"); }
 
-std::string screen_text(const t1400::machine& m) { return t1400::screen_text_utf8(m); }
+std::string screen_text(const t1400::machine& m) { return t1400::screen_text(m, false); }
 
 }  // namespace test_support

@@ -8,14 +8,16 @@
 
 #include "t1400/dos/dos_result.h"
 #include "t1400/machine.h"
+#include "terminal/stream_view.h"
 
 namespace test_support {
 
 // A laptop after a cold boot; its standard output is captured (as if redirected to a file,
-// unless `terminal` is set).
+// unless `terminal` is set: then a terminal's stream view shows its screen).
 struct test_laptop {
     std::unique_ptr<t1400::machine> machine;
     std::shared_ptr<std::string> captured;  // bytes the host's standard output received
+    std::unique_ptr<t1400::stream_view> terminal;
 };
 test_laptop booted_laptop(bool terminal = false);
 // One with `memory_kb` of conventional memory (640, 512 or 256).

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "t1400/host/raster.h"
+#include "t1400/views/raster.h"
 
 namespace test_support {
 

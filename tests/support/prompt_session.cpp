@@ -15,10 +15,10 @@
 #include "support/golden.h"
 #include "support/held_clock.h"
 #include "support/lapmgr_harness.h"
-#include "t1400/host/key_decoder.h"
 #include "t1400/machine_clock.h"
 #include "t1400/session.h"
 #include "t1400/temp_folder.h"
+#include "terminal/key_decoder.h"
 
 namespace test_support {
 

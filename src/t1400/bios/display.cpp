@@ -83,6 +83,16 @@ screen_cell read_cell(const machine& m, std::uint8_t page, cursor_position at) {
             m.mem.read8(layout::video_segment, static_cast<offset_t>(offset + 1))};
 }
 
+std::vector<screen_cell> shown_cells(const machine& m, unsigned columns) {
+    std::vector<screen_cell> cells(screen_rows * columns);
+    if (!is_text_mode(video_mode(m))) return cells;
+    const std::uint8_t page = active_page(m);
+    for (unsigned row = 0; row < screen_rows; ++row)
+        for (unsigned column = 0; column < columns; ++column)
+            cells[row * columns + column] = read_cell(m, page, {row, column});
+    return cells;
+}
+
 void write_cell(machine& m, std::uint8_t page, cursor_position at, screen_cell cell) {
     if (!on_screen(m, at)) return;
     const offset_t offset = cell_offset(m, page, at);

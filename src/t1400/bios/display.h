@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace t1400 {
 
@@ -45,6 +46,10 @@ bool on_screen(const machine& m, cursor_position at);
 // Cells off the screen read as blank and ignore writes.
 screen_cell read_cell(const machine& m, std::uint8_t page, cursor_position at);
 void write_cell(machine& m, std::uint8_t page, cursor_position at, screen_cell cell);
+
+// What the display shows now, row by row, `columns` cells to a row: the active page in a text
+// mode, blank cells in a graphics mode.
+std::vector<screen_cell> shown_cells(const machine& m, unsigned columns);
 
 // Moves the active page's window (not inverted) `lines` rows; 0, or at least its height, blanks it.
 void scroll_window(machine& m, screen_window window, unsigned lines, scroll_direction direction,

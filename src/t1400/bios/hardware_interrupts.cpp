@@ -7,10 +7,10 @@
 #include "t1400/bios/scan_codes.h"
 #include "t1400/bios/timer.h"
 #include "t1400/cpu/cpu.h"
-#include "t1400/host/terminal.h"
 #include "t1400/layout.h"
 #include "t1400/machine.h"
 #include "t1400/machine_clock.h"
+#include "t1400/screen_event.h"
 
 namespace t1400 {
 
@@ -51,7 +51,7 @@ void sample_hardware(machine& m, bool wait) {
     std::optional<cpu_wait> idle;  // no budget counts the time of a wait
     if (wait) idle.emplace(m);
     if (wait) {
-        terminal_frame(m);  // what the machine did shows while it waits
+        tell_screen(m, {screen_event::kind::frame_due});  // what the machine did shows while it waits
         if (m.host.flush_stdout) m.host.flush_stdout();
     }
     interrupt_requests& irq = m.irq;

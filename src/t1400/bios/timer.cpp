@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "t1400/cpu/cpu.h"
-#include "t1400/host/terminal.h"
 #include "t1400/layout.h"
 #include "t1400/machine.h"
 #include "t1400/machine_clock.h"
+#include "t1400/screen_event.h"
 
 namespace t1400 {
 
@@ -130,7 +130,7 @@ void bios_timer_tick(machine& m, cpu_regs& regs) {
         ~tick_in_service() { m.irq.timer_in_service = false; }
     } in_service(m);
     raise_interrupt(m, 0x1C, user_tick);
-    terminal_frame(m);  // the full-screen view's frames follow the timer, whatever runs
+    tell_screen(m, {screen_event::kind::frame_due});  // the full-screen view's frames follow the timer, whatever runs
     // On a terminal a line the program printed shows within a tick, even while it computes.
     if (m.host.stdout_is_terminal && m.host.flush_stdout) m.host.flush_stdout();
 }

@@ -4,9 +4,9 @@
 #include <array>
 
 #include "t1400/bios/display.h"
-#include "t1400/host/terminal.h"
 #include "t1400/layout.h"
 #include "t1400/machine.h"
+#include "t1400/screen_event.h"
 
 namespace t1400 {
 
@@ -38,7 +38,7 @@ cursor_position next_line(machine& m, cursor_position at) {
     }
     const std::uint8_t attribute = read_cell(m, active_page(m), at).attribute;
     scroll_window(m, whole_screen(m), 1, scroll_direction::up, attribute);
-    terminal_scroll_at_bottom(m);
+    tell_screen(m, {screen_event::kind::scrolled_at_bottom});
     return at;
 }
 
@@ -48,7 +48,7 @@ void teletype(machine& m, std::uint8_t character) {
     cursor_position at = cursor_of(m, page);
     switch (character) {
         case bell:
-            terminal_bell(m);
+            tell_screen(m, {screen_event::kind::bell});
             return;
         case backspace:
             if (at.column > 0) --at.column;
@@ -62,7 +62,7 @@ void teletype(machine& m, std::uint8_t character) {
         default:
             if (on_screen(m, at)) {
                 write_cell(m, page, at, {character, read_cell(m, page, at).attribute});
-                terminal_draw(m, at.row, at.column, character);
+                tell_screen(m, {screen_event::kind::glyph_drawn, at});
             }
             if (++at.column >= video_columns(m)) {
                 at.column = 0;
@@ -76,7 +76,7 @@ void teletype(machine& m, std::uint8_t character) {
 void set_mode(machine& m, cpu_regs& r) {
     if (!is_known_mode(r.al())) return;
     reset_display(m, r.al());
-    terminal_clear(m);
+    tell_screen(m, {screen_event::kind::cleared});
 }
 
 void set_cursor_shape(machine& m, cpu_regs& r) {
@@ -101,7 +101,7 @@ void select_page(machine& m, cpu_regs& r) {
     m.mem.write8(layout::bios_data_segment, layout::bda_active_page, r.al());
     m.mem.write16(layout::bios_data_segment, layout::bda_video_page_start,
                   static_cast<std::uint16_t>(r.al() * page_bytes));
-    if (text_shown(m)) terminal_redraw(m);
+    if (text_shown(m)) tell_screen(m, {screen_event::kind::page_shown});
 }
 
 void scroll(machine& m, const cpu_regs& r, scroll_direction direction) {
@@ -111,9 +111,9 @@ void scroll(machine& m, const cpu_regs& r, scroll_direction direction) {
     scroll_window(m, window, r.al(), direction, r.bh());
     const bool blanked = r.al() == 0 || r.al() > window.bottom - window.top;
     if (blanked && is_whole_screen(m, window))
-        terminal_clear(m);
+        tell_screen(m, {screen_event::kind::cleared});
     else
-        terminal_repaint(m, window);
+        tell_screen(m, {screen_event::kind::repainted, {}, window});
 }
 
 void scroll_up(machine& m, cpu_regs& r) { scroll(m, r, scroll_direction::up); }
@@ -143,7 +143,7 @@ void write_repeated(machine& m, const cpu_regs& r, bool with_attribute) {
         const cursor_position at{index / columns, index % columns};
         const std::uint8_t attribute = with_attribute ? r.bl() : read_cell(m, page, at).attribute;
         write_cell(m, page, at, {r.al(), attribute});
-        if (page == active_page(m)) terminal_draw(m, at.row, at.column, r.al());
+        if (page == active_page(m)) tell_screen(m, {screen_event::kind::glyph_drawn, at});
     }
 }
 
@@ -184,14 +184,9 @@ constexpr std::array<video_function, 0x10> functions = {
 void bios_int10(machine& m, cpu_regs& regs) {
     if (regs.ah() >= functions.size() || functions[regs.ah()] == nullptr) return;
     functions[regs.ah()](m, regs);
-    terminal_settle(m);
+    tell_screen(m, {screen_event::kind::settled});
 }
 
-void video_power_on(machine& m) {
-    reset_display(m, 3);
-    m.terminal = terminal_view{};
-}
-
-std::string screen_text_utf8(const machine& m) { return screen_picture(m, false); }
+void video_power_on(machine& m) { reset_display(m, 3); }
 
 }  // namespace t1400

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "t1400/cpu_regs.h"
 
@@ -22,9 +21,5 @@ void bios_int10(machine& m, cpu_regs& regs);
 // Mode 3, blank screen with attribute 07h, cursor at 0,0. Power-on draws nothing on the host
 // terminal, which is not yet tied to the screen.
 void video_power_on(machine& m);
-
-// The active page as the display shows it: 25 rows of `columns` glyphs in UTF-8, one "\n" per
-// row; blank rows in a graphics mode.
-std::string screen_text_utf8(const machine& m);
 
 }  // namespace t1400

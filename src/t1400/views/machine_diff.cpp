@@ -5,9 +5,9 @@
 
 #include "t1400/dos/owner_name.h"
 #include "t1400/formatted.h"
-#include "t1400/host/cp437.h"
 #include "t1400/layout.h"
 #include "t1400/machine.h"
+#include "t1400/views/cp437.h"
 #include "t1400/views/memory_views.h"
 
 namespace t1400 {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "t1400/host/raster.h"
 #include "t1400/memory.h"
+#include "t1400/views/raster.h"
 
 namespace t1400 {
 

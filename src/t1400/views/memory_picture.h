@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "t1400/host/console_font.h"
-#include "t1400/host/raster.h"
 #include "t1400/memory.h"
+#include "t1400/views/console_font.h"
+#include "t1400/views/raster.h"
 
 namespace t1400 {
 

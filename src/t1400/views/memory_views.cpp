@@ -6,8 +6,8 @@
 #include "t1400/dos/arena.h"
 #include "t1400/dos/owner_name.h"
 #include "t1400/formatted.h"
-#include "t1400/host/cp437.h"
 #include "t1400/layout.h"
+#include "t1400/views/cp437.h"
 
 namespace t1400 {
 

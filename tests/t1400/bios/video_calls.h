@@ -7,6 +7,7 @@
 
 #include "t1400/bios/video.h"
 #include "t1400/machine.h"
+#include "terminal/screen_text.h"
 
 namespace video_test_support {
 
@@ -29,9 +30,9 @@ inline void type(t1400::machine& m, std::string_view bytes) {
     for (char c : bytes) int10(m, static_cast<std::uint16_t>(0x0E00 | static_cast<std::uint8_t>(c)));
 }
 
-// Row `row` of the shown screen, as screen_text_utf8 gives it (UTF-8, no "\n").
+// Row `row` of the shown screen, as screen_text gives it (UTF-8, no "\n").
 inline std::string screen_row(const t1400::machine& m, unsigned row) {
-    const std::string text = t1400::screen_text_utf8(m);
+    const std::string text = t1400::screen_text(m, false);
     std::size_t start = 0;
     for (unsigned r = 0; r < row; ++r) start = text.find('\n', start) + 1;
     return text.substr(start, text.find('\n', start) - start);

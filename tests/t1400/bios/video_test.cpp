@@ -42,7 +42,7 @@ TEST_F(video, power_on_leaves_mode_3_blank_with_cursor_home) {
     const std::string blank_row = std::string(80, ' ') + "\n";
     std::string blank_screen;
     for (int row = 0; row < 25; ++row) blank_screen += blank_row;
-    EXPECT_EQ(screen_text_utf8(m), blank_screen);
+    EXPECT_EQ(screen_text(m, false), blank_screen);
 }
 
 struct mode_case {
@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(all, video_modes,
 
 TEST_F(video, unknown_mode_and_unknown_functions_change_nothing) {
     type(m, "kept");
-    const std::string before = screen_text_utf8(m);
+    const std::string before = screen_text(m, false);
     for (std::uint16_t ax : {0x0013, 0x0408, 0x0B00, 0x1000, 0xFF00}) {
         const cpu_regs regs = int10(m, ax, 0x1234, 0x5678, 0x9ABC);
         EXPECT_EQ(regs.ax, ax);
@@ -82,7 +82,7 @@ TEST_F(video, unknown_mode_and_unknown_functions_change_nothing) {
         EXPECT_EQ(regs.dx, 0x9ABC);
     }
     EXPECT_EQ(int10(m, 0x0F00).al(), 3);
-    EXPECT_EQ(screen_text_utf8(m), before);
+    EXPECT_EQ(screen_text(m, false), before);
     expect_cursor(cursor(), 0, 4);
 }
 

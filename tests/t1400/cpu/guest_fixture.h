@@ -14,8 +14,8 @@
 
 #include "support/held_clock.h"
 #include "t1400/cpu/cpu.h"
-#include "t1400/host/key_decoder.h"
 #include "t1400/machine.h"
+#include "terminal/key_decoder.h"
 
 namespace cpu_test_support {
 

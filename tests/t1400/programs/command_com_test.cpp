@@ -2,8 +2,8 @@
 
 #include "support/golden.h"
 #include "support/lapmgr_harness.h"
-#include "t1400/host/key_decoder.h"
 #include "t1400/session.h"
+#include "terminal/key_decoder.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The LCD's picture as a PNG file, decoded again: its size, a box corner's pixels, the backlight.
-#include "t1400/host/lcd_picture.h"
+#include "t1400/views/lcd_picture.h"
 
 #include <gtest/gtest.h>
 

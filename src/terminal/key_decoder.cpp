@@ -1,4 +1,4 @@
-#include "t1400/host/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "t1400/bios/scan_codes.h"
-#include "t1400/host/cp437.h"
+#include "t1400/views/cp437.h"
 
 namespace t1400 {
 

@@ -1,4 +1,4 @@
-#include "t1400/host/attributes.h"
+#include "terminal/attributes.h"
 
 #include <array>
 

@@ -12,7 +12,7 @@ TEST(terminal_output, map_on_a_terminal_is_the_screen_in_utf8) {
     auto laptop = test_support::booted_laptop(true);
     const auto result = test_support::run_lapmgr(*laptop.machine, {"MAP"});
     EXPECT_EQ(result.exit_code, 0);
-    test_support::expect_golden(result.out, "t1400/host/golden/map_terminal.txt");
+    test_support::expect_golden(result.out, "terminal/golden/map_terminal.txt");
 }
 
 TEST(terminal_output, redirected_output_still_clears_the_screen_and_leaves_it_blank) {

@@ -1,16 +1,14 @@
-#include "t1400/host/terminal.h"
+#include "terminal/stream_view.h"
 
 #include <algorithm>
 
 #include "t1400/bios/display.h"
-#include "t1400/host/cp437.h"
 #include "t1400/machine.h"
+#include "t1400/views/cp437.h"
 
 namespace t1400 {
 
 namespace {
-
-bool mirroring(const machine& m) { return m.host.stdout_is_terminal && !m.terminal.full_screen.on; }
 
 void append_csi(std::string& out, unsigned count, char command) {
     out += "\x1b[";
@@ -18,7 +16,7 @@ void append_csi(std::string& out, unsigned count, char command) {
     out += command;
 }
 
-void return_carriage(terminal_view& v) {
+void return_carriage(stream_view& v) {
     if (!v.column_known || v.column != 0) v.pending += '\r';
     v.column = 0;
     v.column_known = true;
@@ -27,7 +25,7 @@ void return_carriage(terminal_view& v) {
 // Downward moves are line feeds, which scroll the terminal where a cursor move would stop at
 // its last row; a carriage return first makes the column certain whether or not the terminal
 // turns a line feed into CR LF.
-void move_to(terminal_view& v, cursor_position to) {
+void move_to(stream_view& v, cursor_position to) {
     if (!v.anchored) {
         v.anchored = true;
         v.row = to.row;
@@ -46,26 +44,20 @@ void move_to(terminal_view& v, cursor_position to) {
     v.column = to.column;
 }
 
-}  // namespace
-
-void terminal_draw(machine& m, unsigned row, unsigned column, std::uint8_t character) {
-    if (!mirroring(m)) return;
-    terminal_view& v = m.terminal;
-    move_to(v, {row, column});
-    const std::uint8_t attribute = read_cell(m, active_page(m), {row, column}).attribute;
-    if (attribute != v.attribute) {
-        v.pending += attribute_sgr(attribute);
-        v.attribute = attribute;
+void draw(stream_view& v, const machine& m, cursor_position at) {
+    move_to(v, at);
+    const screen_cell cell = read_cell(m, active_page(m), at);
+    if (cell.attribute != v.attribute) {
+        v.pending += attribute_sgr(cell.attribute);
+        v.attribute = cell.attribute;
     }
-    v.pending += cp437_glyph(character);
+    v.pending += cp437_glyph(cell.character);
     v.drawn_on_page = true;
     // After the last column a terminal of that width waits to wrap, a wider one does not.
     if (++v.column >= video_columns(m)) v.column_known = false;
 }
 
-void terminal_scroll_at_bottom(machine& m) {
-    if (!mirroring(m)) return;
-    terminal_view& v = m.terminal;
+void scroll_at_bottom(stream_view& v) {
     const unsigned last_row = screen_rows - 1;
     if (!v.anchored || v.row != last_row) move_to(v, {last_row, 0});
     return_carriage(v);
@@ -74,9 +66,7 @@ void terminal_scroll_at_bottom(machine& m) {
 
 // What the terminal shows stays: the cleared screen's row 0 is the line below the lowest one
 // drawn on since the last clear.
-void terminal_clear(machine& m) {
-    if (!mirroring(m)) return;
-    terminal_view& v = m.terminal;
+void clear(stream_view& v) {
     if (v.drawn_on_page) {
         move_to(v, {v.lowest_row, 0});
         v.pending += '\n';
@@ -87,26 +77,13 @@ void terminal_clear(machine& m) {
     v.drawn_on_page = false;
 }
 
-void terminal_repaint(machine& m, const screen_window& window) {
-    if (!mirroring(m)) return;
-    const std::uint8_t page = active_page(m);
+void repaint(stream_view& v, const machine& m, const screen_window& window) {
     for (unsigned row = window.top; row <= window.bottom; ++row)
-        for (unsigned column = window.left; column <= window.right; ++column)
-            terminal_draw(m, row, column, read_cell(m, page, {row, column}).character);
+        for (unsigned column = window.left; column <= window.right; ++column) draw(v, m, {row, column});
 }
 
-void terminal_redraw(machine& m) {
-    terminal_clear(m);
-    terminal_repaint(m, whole_screen(m));
-}
-
-void terminal_bell(machine& m) {
-    if (mirroring(m)) m.terminal.pending += '\a';
-}
-
-void terminal_settle(machine& m) {
-    if (!mirroring(m)) return;
-    terminal_view& v = m.terminal;
+// The terminal's cursor to the active page's cursor, then the pending bytes to the host.
+void settle(stream_view& v, const machine& m) {
     const cursor_position cursor = cursor_of(m, active_page(m));
     if (v.anchored && on_screen(m, cursor)) move_to(v, cursor);
     if (v.attribute != normal_attribute) {
@@ -116,6 +93,35 @@ void terminal_settle(machine& m) {
     if (v.pending.empty()) return;
     if (m.host.write_stdout) m.host.write_stdout(v.pending);
     v.pending.clear();
+}
+
+}  // namespace
+
+void follow_in_stream(stream_view& view, const machine& m, const screen_event& event) {
+    switch (event.what) {
+        case screen_event::kind::glyph_drawn:
+            return draw(view, m, event.at);
+        case screen_event::kind::scrolled_at_bottom:
+            return scroll_at_bottom(view);
+        case screen_event::kind::cleared:
+            return clear(view);
+        case screen_event::kind::repainted:
+            return repaint(view, m, event.window);
+        case screen_event::kind::page_shown:
+            clear(view);
+            return repaint(view, m, whole_screen(m));
+        case screen_event::kind::bell:
+            view.pending += '\a';
+            return;
+        case screen_event::kind::settled:
+            return settle(view, m);
+        case screen_event::kind::frame_due:
+            return;  // the stream is written as the BIOS draws
+    }
+}
+
+void attach_stream_view(machine& m, stream_view& view) {
+    m.host.show_screen = [&m, &view](const screen_event& event) { follow_in_stream(view, m, event); };
 }
 
 }  // namespace t1400

@@ -3,8 +3,8 @@
 // panel's pixels are twice as tall as wide, so a picture as the eye sees it doubles each row.
 #pragma once
 
-#include "t1400/host/console_font.h"
-#include "t1400/host/raster.h"
+#include "t1400/views/console_font.h"
+#include "t1400/views/raster.h"
 
 namespace t1400 {
 

@@ -1,5 +1,5 @@
 // Keys from a terminal (the sequences of its terminfo entry, here xterm's) and from a pipe.
-#include "t1400/host/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "t1400/bios/scan_codes.h"
-#include "t1400/host/terminal_capabilities.h"
+#include "terminal/terminal_capabilities.h"
 
 namespace {
 

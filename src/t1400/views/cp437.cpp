@@ -1,4 +1,4 @@
-#include "t1400/host/cp437.h"
+#include "t1400/views/cp437.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "t1400/host/terminal.h"
+#include "terminal/stream_view.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include "support/golden.h"
 #include "t1400/bios/video.h"
 #include "t1400/bios/video_calls.h"
-#include "t1400/host/cp437.h"
 #include "t1400/machine.h"
+#include "t1400/views/cp437.h"
 
 namespace {
 
@@ -22,11 +22,12 @@ class terminal : public ::testing::Test {
 protected:
     terminal() {
         video_power_on(m);
-        m.host.stdout_is_terminal = true;
         m.host.write_stdout = [this](std::string_view bytes) { written += bytes; };
+        attach_stream_view(m, view);
     }
     void clear_screen() { int10(m, 0x0600, 0x0700, 0x0000, 0x184F); }
     machine m;
+    stream_view view;
     std::string written;
 };
 
@@ -37,7 +38,7 @@ TEST_F(terminal, stream_of_a_cleared_screen_with_wrapped_rows) {
     type(m, "\xC9" + std::string(78, '\xCD') + "\xBB");
     type(m, "\xBA Hello" + std::string(72, ' ') + "\xBA");
     type(m, "done\r\n");
-    test_support::expect_golden(written, "t1400/host/golden/cleared_wrapped_rows.txt");
+    test_support::expect_golden(written, "terminal/golden/cleared_wrapped_rows.txt");
 }
 
 TEST_F(terminal, box_characters_come_out_as_utf8) {
@@ -197,8 +198,9 @@ TEST_F(terminal, page_select_redraws_the_page_shown) {
     EXPECT_EQ(written, "\r" + page + "\x1b[24A\r");
 }
 
-TEST_F(terminal, nothing_reaches_a_host_that_is_not_a_terminal) {
-    m.host.stdout_is_terminal = false;
+// The host attaches no view when its output is not a terminal: the BIOS itself writes nothing.
+TEST_F(terminal, nothing_reaches_the_host_without_a_view) {
+    m.host.show_screen = nullptr;
     clear_screen();
     type(m, "text\r\n\a");
     set_cursor(m, 10, 10);

@@ -1,4 +1,4 @@
-#include "t1400/host/terminal_capabilities.h"
+#include "terminal/terminal_capabilities.h"
 
 #include <array>
 #include <cstdint>

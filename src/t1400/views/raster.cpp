@@ -1,4 +1,4 @@
-#include "t1400/host/raster.h"
+#include "t1400/views/raster.h"
 
 #include <png.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "t1400/host/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 namespace t1400 {
 

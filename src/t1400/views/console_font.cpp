@@ -1,4 +1,4 @@
-#include "t1400/host/console_font.h"
+#include "t1400/views/console_font.h"
 
 #include <zlib.h>
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "t1400/host/cp437.h"
+#include "t1400/views/cp437.h"
 
 namespace t1400 {
 

@@ -1,7 +1,6 @@
-#include "t1400/host/lcd_picture.h"
+#include "t1400/views/lcd_picture.h"
 
 #include "t1400/bios/display.h"
-#include "t1400/host/terminal.h"
 #include "t1400/machine.h"
 
 namespace t1400 {
@@ -51,7 +50,7 @@ raster draw_lcd(const machine& m, const console_font& font, lcd_pixels pixels) {
     const std::uint8_t page = active_page(m);
     for (unsigned row = 0; row < screen_rows; ++row) {
         for (unsigned column = 0; column < columns; ++column) {
-            const screen_cell cell = text ? read_cell(m, page, {row, column}) : screen_cell{' ', normal_attribute};
+            const screen_cell cell = text ? read_cell(m, page, {row, column}) : screen_cell{' ', blank_attribute};
             const cell_look look = look_of(cell.attribute);
             for (unsigned y = 0; y < glyph_rows; ++y) {
                 const std::uint8_t bits = look == cell_look::blank ? 0 : font.glyphs[cell.character][y];
