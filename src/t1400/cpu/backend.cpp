@@ -21,6 +21,7 @@
 #include "t1400/dos/process.h"
 #include "t1400/layout.h"
 #include "t1400/machine.h"
+#include "t1400/machine_clock.h"
 #include "t1400/ports.h"
 
 namespace t1400 {
@@ -33,8 +34,15 @@ enum class run_kind : std::uint8_t { program, interrupt_call };
 
 constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
 
+// The settings' time budget; none (never reached) when 0.
+clock_type::duration time_budget_of(const machine_settings& settings) {
+    if (settings.time_budget_seconds.significand == 0) return clock_type::duration::max();
+    return nanoseconds_of(settings.time_budget_seconds);
+}
+
 struct run_context {
-    run_context(machine& on, cpu& of, run_kind what, std::size_t at) : m(on), state(of), kind(what), depth(at) {}
+    run_context(machine& on, cpu& of, run_kind what, std::size_t at)
+        : m(on), state(of), kind(what), depth(at), time_budget(time_budget_of(on.settings)) {}
 
     machine& m;
     cpu& state;
@@ -47,6 +55,10 @@ struct run_context {
     bool step_next = false;              // the instruction at CS:IP runs ignoring the trap pages
     std::optional<run_outcome> outcome;  // set once the run is to end
     std::exception_ptr failure;          // thrown by host code the core called
+    const clock_type::duration time_budget;
+    // The machine's steady time as the last service ended: the looks at the budget and at the
+    // hardware up to the next slice take it, as the stub's IRET between takes no time to speak of.
+    std::optional<clock_type::time_point> steady_after_service;
 };
 
 // The budget an outermost run used. The host code that goes on after it, up to the next run
@@ -76,10 +88,10 @@ public:
     // used up, each later call stops at once, and a tick's handler would say so 18 times a second.
     std::bitset<256> outside_stops_told;
 
-    // The time budgets count host time but the waits for a key or a tick. Busy time is host
-    // time less `waited`; up to `charged_until` it is in the accounts.
+    // The time budgets count the machine's steady time (the host's) but the waits for a key or
+    // a tick. Busy time is that time less `waited`; up to `charged_until` it is in the accounts.
     cpu_backend::clock_type::duration waited{};
-    cpu_backend::clock_type::time_point charged_until = cpu_backend::clock_type::now();
+    cpu_backend::clock_type::time_point charged_until{};
     std::optional<cpu_backend::budget_left_on> host_code_after;
 };
 
@@ -260,7 +272,11 @@ cpu& cpu_of(machine& m) {
 
 // --- The budget ---
 
-clock_type::time_point busy_now(const cpu& state) { return clock_type::now() - state.waited; }
+// Busy time at the machine's steady time `steady`. The clock is read once where a run looks at
+// its budget and its hardware, and the reading passed on: a DOS call reads it once.
+clock_type::time_point busy_at(const cpu& state, clock_type::time_point steady) { return steady - state.waited; }
+
+clock_type::time_point busy_now(const machine& m, const cpu& state) { return busy_at(state, machine_steady_time(m)); }
 
 cpu_usage* account_of(run_context& run) {
     if (run.account < run.m.processes.size()) return &run.m.processes[run.account].used;
@@ -273,8 +289,8 @@ budget_left_on budget_of(const run_context& run) {
 }
 
 // The busy time since the last charge goes into the account of the innermost run.
-void charge_time(cpu& state) {
-    const clock_type::time_point now = busy_now(state);
+void charge_time(const machine& m, cpu& state) {
+    const clock_type::time_point now = busy_now(m, state);
     if (!state.runs.empty()) account_of(*state.runs.back())->time += now - state.charged_until;
     state.charged_until = now;
 }
@@ -283,30 +299,29 @@ void charge_time(cpu& state) {
 // budget when that run used the same one.
 void charge_host_code_before(run_context& run) {
     cpu& state = run.state;
-    const clock_type::time_point now = busy_now(state);
+    const clock_type::time_point now = busy_now(run.m, state);
     if (run.kind == run_kind::interrupt_call && state.host_code_after && *state.host_code_after == budget_of(run))
         account_of(run)->time += now - state.charged_until;
     state.charged_until = now;
 }
 
-// What the run's budget has used: its account, and the busy time not yet charged when the
-// innermost run uses the same account.
-cpu_usage budget_used(run_context& run) {
+// What the run's budget has used at the machine's steady time `steady`: its account, and the
+// busy time not yet charged when the innermost run uses the same account.
+cpu_usage budget_used(run_context& run, clock_type::time_point steady) {
     cpu_usage used = *account_of(run);
     cpu& state = run.state;
-    if (account_of(*state.runs.back()) == account_of(run)) used.time += busy_now(state) - state.charged_until;
+    if (account_of(*state.runs.back()) == account_of(run)) used.time += busy_at(state, steady) - state.charged_until;
     return used;
 }
 
-std::optional<run_outcome> budget_stop(run_context& run) {
+std::optional<run_outcome> budget_stop(run_context& run, clock_type::time_point steady) {
     const machine_settings& settings = run.m.settings;
-    const cpu_usage used = budget_used(run);
+    const cpu_usage used = budget_used(run, steady);
     if (settings.instruction_budget != 0 && used.instructions >= settings.instruction_budget)
         return outcome_here(run, run_outcome::reason::budget,
                             std::to_string(settings.instruction_budget) + " instructions");
-    const decimal_seconds time_budget = settings.time_budget_seconds;
-    if (time_budget.significand != 0 && used.time > nanoseconds_of(time_budget)) {
-        const std::string seconds = six_digit_text(time_budget);
+    if (used.time > run.time_budget) {
+        const std::string seconds = six_digit_text(settings.time_budget_seconds);
         return outcome_here(run, run_outcome::reason::time, seconds + (seconds == "1" ? " second" : " seconds"));
     }
     return std::nullopt;
@@ -321,11 +336,11 @@ public:
         if (state_.runs.empty())
             charge_host_code_before(context_);
         else
-            charge_time(state_);
+            charge_time(m, state_);
         state_.runs.push_back(&context_);
     }
     ~run_scope() {
-        charge_time(state_);
+        charge_time(context_.m, state_);
         state_.runs.pop_back();
         if (state_.stop_from >= context_.depth) state_.stop_from = none;
         if (state_.runs.empty()) state_.host_code_after = budget_of(context_);
@@ -389,8 +404,9 @@ void serve(run_context& run, std::uint8_t vector) {
     mem.write16(saved_flags, static_cast<std::uint16_t>(caller_flags | (regs.flags & flags_from_services)));
     run.step_next = true;
     run.outcome = requested_stop(run);
+    run.steady_after_service = machine_steady_time(run.m);
     // The runs nested in the service used the same budget.
-    if (!run.outcome) run.outcome = budget_stop(run);
+    if (!run.outcome) run.outcome = budget_stop(run, *run.steady_after_service);
 }
 
 // The core stopped before an instruction on a trap page.
@@ -410,8 +426,8 @@ void at_trap_page(run_context& run) {
 
 // Keys typed ahead on a terminal come in as the program runs; a pipe's bytes wait until the
 // machine asks for a key, so that a flush of the type-ahead loses none of them.
-void look_at_hardware(run_context& run) {
-    if (milliseconds_to_next_tick(run.m) == 0) {
+void look_at_hardware(run_context& run, clock_type::time_point steady) {
+    if (next_tick_time(run.state.timer, steady) <= steady) {
         if (run.m.host.stdin_is_terminal)
             sample_hardware(run.m, false);
         else
@@ -472,8 +488,10 @@ v20::stop run_slice(run_context& run, const v20::bus& bus, std::uint64_t slice) 
 run_outcome execute(run_context& run) {
     const std::uint64_t budget = run.m.settings.instruction_budget;
     for (;;) {
+        const clock_type::time_point steady =
+            run.steady_after_service ? *run.steady_after_service : machine_steady_time(run.m);
         if (auto stop = requested_stop(run)) return *stop;
-        if (auto stop = budget_stop(run)) return *stop;
+        if (auto stop = budget_stop(run, steady)) return *stop;
         follow_interrupt_flag(run);
         run.core.stop_on_interrupt_flag = run.m.mem.standby_request_written;
         const v20::bus bus = bus_of(run);
@@ -487,9 +505,10 @@ run_outcome execute(run_context& run) {
             why = v20::step(run.core, bus, executed);
             account_of(run)->instructions += executed;
         } else {
-            look_at_hardware(run);
+            look_at_hardware(run, steady);
             std::uint64_t slice = slice_instructions;
-            if (budget != 0) slice = std::min(slice, budget - budget_used(run).instructions);
+            if (budget != 0) slice = std::min(slice, budget - budget_used(run, steady).instructions);
+            run.steady_after_service.reset();
             why = run_slice(run, bus, slice);
         }
         if (run.failure) std::rethrow_exception(run.failure);
@@ -633,12 +652,12 @@ bool cpu_running(const machine& m) { return m.guest_cpu && !m.guest_cpu->runs.em
 bool cpu_run_stopping(const machine& m) {
     if (!cpu_running(m)) return false;
     const cpu& state = *m.guest_cpu;
-    return state.stop_from != none || budget_stop(*state.runs.back()).has_value();
+    return state.stop_from != none || budget_stop(*state.runs.back(), machine_steady_time(m)).has_value();
 }
 
-cpu_wait::cpu_wait(machine& m) : state_(cpu_of(m)), began_(clock_type::now()) {}
+cpu_wait::cpu_wait(machine& m) : m_(m), state_(cpu_of(m)), began_(machine_steady_time(m)) {}
 
-cpu_wait::~cpu_wait() { state_.waited += clock_type::now() - began_; }
+cpu_wait::~cpu_wait() { state_.waited += machine_steady_time(m_) - began_; }
 
 timer_schedule& machine_timer(machine& m) { return cpu_of(m).timer; }
 

@@ -95,6 +95,7 @@ public:
     cpu_wait& operator=(const cpu_wait&) = delete;
 
 private:
+    const machine& m_;
     cpu& state_;
     std::chrono::steady_clock::time_point began_;
 };
