@@ -20,8 +20,6 @@ namespace app {
 
 namespace {
 
-constexpr unsigned screen_columns = 80;
-
 void write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -79,14 +77,26 @@ std::string terminal_type() {
     return name ? name : "";
 }
 
-// The full-screen view needs the whole laptop screen on the terminal.
-void require_screen_size() {
+// Set by the signal handler: the terminal's window changed its size.
+volatile std::sig_atomic_t window_resized = 0;
+
+void on_window_resized(int) { window_resized = 1; }
+
+t1400::window_size terminal_window_size() {
     winsize size{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return;  // unknown: try
-    if (size.ws_col >= screen_columns && size.ws_row >= t1400::screen_rows) return;
-    throw std::runtime_error("t1400: the terminal is " + std::to_string(size.ws_col) + "x" +
-                             std::to_string(size.ws_row) + ", the laptop's screen needs 80x25; enlarge the window, " +
-                             "or give the prompt its commands through a pipe");
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return {};  // unknown: taken to be large enough
+    return {size.ws_col, size.ws_row};
+}
+
+// The full-screen view starts with the whole laptop screen on the terminal.
+void require_screen_size() {
+    const t1400::window_size size = terminal_window_size();
+    const t1400::window_size needed = t1400::screen_window_size;
+    if (size.columns == 0 || (size.columns >= needed.columns && size.rows >= needed.rows)) return;
+    throw std::runtime_error("t1400: the terminal is " + std::to_string(size.columns) + "x" +
+                             std::to_string(size.rows) + ", the laptop's screen needs " +
+                             std::to_string(needed.columns) + "x" + std::to_string(needed.rows) +
+                             "; enlarge the window, or give the prompt its commands through a pipe");
 }
 
 }  // namespace
@@ -114,6 +124,11 @@ host_console::host_console(t1400::machine& m, screen_view view) : m_(m) {
         m.host.show_screen = [this](const t1400::screen_event& event) {
             if (event.what == t1400::screen_event::kind::frame_due) draw_frame();
         };
+        struct ::sigaction resized {};
+        resized.sa_handler = on_window_resized;
+        resized.sa_flags = SA_RESTART;
+        sigemptyset(&resized.sa_mask);
+        ::sigaction(SIGWINCH, &resized, &saved_resize_);
         draw_frame();
     } else if (m.host.stdout_is_terminal) {
         t1400::attach_stream_view(m, stream_);
@@ -132,6 +147,7 @@ host_console::~host_console() {
     m_.host.show_screen = nullptr;
     flush_held();
     if (full_screen_) {
+        ::sigaction(SIGWINCH, &saved_resize_, nullptr);
         write_all(STDOUT_FILENO, "\x1b[0m" + terminal_.show_cursor + terminal_.leave_screen);
         write_all(STDERR_FILENO, held_errors_);
     }
@@ -145,6 +161,10 @@ host_console::~host_console() {
 }
 
 void host_console::draw_frame() {
+    if (window_resized != 0) {
+        window_resized = 0;
+        t1400::resize_full_screen(frame_, terminal_window_size());
+    }
     const std::string frame = t1400::next_frame(frame_, m_);
     if (!frame.empty()) m_.host.write_stdout(frame);
 }

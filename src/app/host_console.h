@@ -66,6 +66,7 @@ private:
     termios saved_{};
     struct ::sigaction saved_interrupt_ {};
     struct ::sigaction saved_endings_[3]{};  // SIGTERM, SIGHUP, SIGQUIT
+    struct ::sigaction saved_resize_ {};     // SIGWINCH's, in the full-screen view
 };
 
 }  // namespace app

@@ -33,9 +33,32 @@ void draw_cursor(const machine& m, full_screen_view& view, std::string& out) {
     view.cursor_shown = shown;
 }
 
+bool too_small(window_size window) {
+    const bool known = window.columns != 0 && window.rows != 0;
+    return known && (window.columns < screen_window_size.columns || window.rows < screen_window_size.rows);
+}
+
+std::string too_small_notice(window_size window) {
+    return "\x1b[0m\x1b[H\x1b[2J\x1b[?25lThe window is " + std::to_string(window.columns) + "x" +
+           std::to_string(window.rows) + "; the laptop's screen needs " + std::to_string(screen_window_size.columns) +
+           "x" + std::to_string(screen_window_size.rows) + ".";
+}
+
 }  // namespace
 
+void resize_full_screen(full_screen_view& view, window_size size) {
+    view.window = size;
+    view.drawn = false;
+    view.told_too_small = false;
+}
+
 std::string next_frame(full_screen_view& view, const machine& m) {
+    if (too_small(view.window)) {
+        if (view.told_too_small) return {};
+        view.told_too_small = true;
+        view.cursor_shown = false;
+        return too_small_notice(view.window);
+    }
     const unsigned columns = video_columns(m) <= 40 ? 40 : 80;
     std::vector<screen_cell> cells = shown_cells(m, columns);
     std::string out;

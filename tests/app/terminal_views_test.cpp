@@ -285,6 +285,29 @@ TEST_F(terminal_views, a_line_printed_shows_while_the_program_runs_in_the_stream
     EXPECT_EQ(terminal.wait_for_exit(), 0);
 }
 
+// A window made too small says so and shows the screen again, every cell of it, once it is
+// large enough; what was typed meanwhile went on.
+TEST_F(terminal_views, a_resized_window_is_told_it_is_too_small_then_drawn_whole_again) {
+    run_quietly(std::string(T1400_BINARY) + " reset");
+    std::ofstream rows(folder / "ROWS.TXT", std::ios::binary);
+    for (char row = 'A'; row <= 'T'; ++row) rows << row << std::string(77, '.') << row << "\r\n";
+    rows.close();
+    pseudo_terminal terminal = prompt();
+    ASSERT_TRUE(terminal.wait_for_text("C>"));
+    terminal.type("type c:rows.txt\r");
+    ASSERT_TRUE(terminal.wait_for_text("T.........."));
+    terminal.resize(18, 60);
+    ASSERT_TRUE(terminal.wait_for_text("The window is")) << terminal.grid();
+    const std::string small = terminal.grid();
+    terminal.type("ver\r");
+    terminal.watch(300ms);
+    terminal.resize(25, 80);
+    ASSERT_TRUE(terminal.wait_for_text("MS-DOS Version")) << terminal.grid();
+    terminal.watch(200ms);
+    test_support::expect_golden("60x18:\n" + small + "80x25:\n" + terminal.grid(),
+                                "app/golden/resized_window_grids.txt");
+}
+
 TEST_F(terminal_views, terminal_smaller_than_the_screen_is_told_so) {
     pseudo_terminal terminal({T1400_BINARY, "prompt"}, environment(), 20, 70);
     EXPECT_EQ(terminal.wait_for_exit(), 1);

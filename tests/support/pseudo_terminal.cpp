@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -62,6 +63,16 @@ pseudo_terminal::~pseudo_terminal() {
 
 void pseudo_terminal::type(const std::string& bytes) {
     if (::write(master_, bytes.data(), bytes.size()) < 0) return;
+}
+
+void pseudo_terminal::resize(unsigned rows, unsigned columns) {
+    rows_ = rows;
+    columns_ = columns;
+    vterm_set_size(vterm_, static_cast<int>(rows), static_cast<int>(columns));
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ::ioctl(master_, TIOCSWINSZ, &size);
 }
 
 std::string pseudo_terminal::row(unsigned row) const {

@@ -23,6 +23,8 @@ public:
     pseudo_terminal& operator=(const pseudo_terminal&) = delete;
 
     void type(const std::string& bytes);
+    // The window takes the new size, as a user's resize does: the program gets SIGWINCH.
+    void resize(unsigned rows, unsigned columns);
 
     // The screen: each row's cells as UTF-8, blanks kept, followed by "\n".
     std::string grid() const;
