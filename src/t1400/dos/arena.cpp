@@ -159,6 +159,11 @@ std::optional<segment_t> bridge_into_upper_ram(const arena_listing& dos_chain) {
     return std::nullopt;
 }
 
+arena_listing upper_chain_apart(const memory& mem, const arena_listing& dos_chain) {
+    if (!upper_arena_set_up(mem) || bridge_into_upper_ram(dos_chain)) return {};
+    return arena_blocks_from(mem, upper_ram_segment);
+}
+
 mcb_info read_mcb(const memory& mem, segment_t mcb) {
     return {mcb, type_of(mem, mcb), owner_of(mem, mcb), size_of(mem, mcb)};
 }

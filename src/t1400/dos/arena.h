@@ -103,6 +103,10 @@ bool upper_arena_set_up(const memory& mem);
 // bridge does for the length of a load; none when the chain stays below it.
 std::optional<segment_t> bridge_into_upper_ram(const arena_listing& dos_chain);
 
+// The upper 128K's own chain where it stands apart from DOS's; none where it is not set up or
+// a bridge makes its blocks part of DOS's chain.
+arena_listing upper_chain_apart(const memory& mem, const arena_listing& dos_chain);
+
 // INT 21h on registers, reading the current PSP and the strategy from DOS's variables.
 // Success: CF=0 and AX as each function leaves it; failure: CF=1, AX = the error code.
 void dos_allocate(memory& mem, cpu_regs& r);             // 48h: BX paragraphs -> AX segment; error 8 sets BX

@@ -14,12 +14,6 @@ namespace t1400 {
 
 namespace {
 
-// The upper 128K's own chain, when it stands apart from DOS's (no bridge joins them).
-arena_listing upper_chain(const memory& mem, const arena_listing& dos_chain) {
-    if (!upper_arena_set_up(mem) || bridge_into_upper_ram(dos_chain)) return {};
-    return arena_blocks_from(mem, upper_ram_segment);
-}
-
 std::string what_changed(const mcb_info& before, const mcb_info& after) {
     std::vector<std::string> changes;
     if (before.owner != owner_free && after.owner == owner_free)
@@ -203,8 +197,8 @@ machine_diff diff_machines(const machine& before, const machine& after) {
     machine_diff diff;
     const arena_listing before_dos = arena_blocks(before.mem);
     const arena_listing after_dos = arena_blocks(after.mem);
-    const arena_listing before_upper = upper_chain(before.mem, before_dos);
-    const arena_listing after_upper = upper_chain(after.mem, after_dos);
+    const arena_listing before_upper = upper_chain_apart(before.mem, before_dos);
+    const arena_listing after_upper = upper_chain_apart(after.mem, after_dos);
     diff_chain("DOS's arena", before.mem, before_dos, after.mem, after_dos, diff.blocks);
     diff_chain("the upper 128K", before.mem, before_upper, after.mem, after_upper, diff.blocks);
     for (unsigned vector = 0; vector < 256; ++vector) {

@@ -87,7 +87,7 @@ void add_chain(const memory& mem, const arena_listing& listing, std::vector<area
 }
 
 // What the picture shows, by address.
-std::vector<area> areas_of(const memory& mem, const arena_listing& dos_chain, bool bridged) {
+std::vector<area> areas_of(const memory& mem, const arena_listing& dos_chain) {
     const segment_t first_mcb = mem.read16(layout::dos_data_segment, layout::first_mcb_word);
     std::vector<area> areas = {
         {0, to_linear(layout::bios_data_segment, 0x100), {0x96, 0x96, 0x96}, "vector table and BIOS data", ""},
@@ -102,7 +102,7 @@ std::vector<area> areas_of(const memory& mem, const arena_listing& dos_chain, bo
         {to_linear(video_ram_end, 0), to_linear(upper_ram_segment, 0), empty_grey, "no memory", ""},
     };
     add_chain(mem, dos_chain, areas);
-    if (upper_arena_set_up(mem) && !bridged) add_chain(mem, arena_blocks_from(mem, upper_ram_segment), areas);
+    add_chain(mem, upper_chain_apart(mem, dos_chain), areas);
     if (!upper_arena_set_up(mem))
         areas.push_back({to_linear(upper_ram_segment, 0),
                          to_linear(upper_ram_end, 0),
@@ -142,7 +142,7 @@ memory_layout lay_out_memory(const memory& mem) {
     picture.height = y_of(memory_size) + top_margin + labels_below_bar * label_spacing;
     picture.bar = {bar_left, top_margin, bar_width, y_of(memory_size) - top_margin, empty_grey, black};
 
-    for (const area& a : areas_of(mem, dos_chain, bridge.has_value())) {
+    for (const area& a : areas_of(mem, dos_chain)) {
         const double top = y_of(a.start);
         const double bottom = y_of(a.end);
         const double middle = (top + bottom) / 2;

@@ -78,8 +78,7 @@ std::string blocks_text(const memory& mem) {
 
 std::string vectors_text(const memory& mem, std::uint8_t first, std::uint8_t last) {
     const arena_listing dos_chain = arena_blocks(mem);
-    const arena_listing upper_chain =
-        upper_arena_set_up(mem) ? arena_blocks_from(mem, upper_ram_segment) : arena_listing{};
+    const arena_listing upper_chain = upper_chain_apart(mem, dos_chain);
     std::string text = "Vector  Handler    Held by\n";
     for (unsigned vector = first; vector <= last; ++vector) {
         const offset_t offset = mem.read16(0, static_cast<offset_t>(4 * vector));
@@ -92,8 +91,7 @@ std::string vectors_text(const memory& mem, std::uint8_t first, std::uint8_t las
 
 std::string handler_holder(const memory& mem, linear_t address) {
     const arena_listing dos_chain = arena_blocks(mem);
-    const arena_listing upper_chain =
-        upper_arena_set_up(mem) ? arena_blocks_from(mem, upper_ram_segment) : arena_listing{};
+    const arena_listing upper_chain = upper_chain_apart(mem, dos_chain);
     return holder(mem, dos_chain, upper_chain, address);
 }
 

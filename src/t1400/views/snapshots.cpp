@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <array>
 #include <ctime>
 #include <memory>
@@ -67,10 +66,7 @@ std::vector<std::string> resident_programs(const machine& m) {
     std::vector<std::string> programs;
     const arena_listing dos_chain = arena_blocks(m.mem);
     add_residents(m.mem, dos_chain, programs);
-    const bool upper_apart = std::none_of(dos_chain.blocks.begin(), dos_chain.blocks.end(),
-                                          [](const mcb_info& block) { return block.segment == upper_ram_segment; });
-    if (upper_apart && upper_arena_set_up(m.mem))
-        add_residents(m.mem, arena_blocks_from(m.mem, upper_ram_segment), programs);
+    add_residents(m.mem, upper_chain_apart(m.mem, dos_chain), programs);
     return programs;
 }
 
