@@ -42,6 +42,7 @@ constexpr segment_t video_segment = video_ram_segment;  // the text pages the BI
 constexpr segment_t bios_segment = 0xF000;
 constexpr offset_t bios_stub_base = 0xE000;
 constexpr offset_t bios_stub(unsigned vector) { return static_cast<offset_t>(bios_stub_base + 4 * vector); }
+constexpr offset_t bios_graphics_font = 0xFA6E;  // 8x8 glyphs of characters 00h-7Fh, as on the PC
 
 // DOS: data segment with the list of lists; the word before it holds the first MCB.
 constexpr segment_t dos_data_segment = 0x00C9;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "t1400/bios/display.h"
+#include "t1400/bios/graphics_text.h"
 #include "t1400/layout.h"
 #include "t1400/machine.h"
 #include "t1400/screen_event.h"
@@ -18,6 +19,7 @@ constexpr std::uint8_t line_feed = 0x0A;
 constexpr std::uint8_t carriage_return = 0x0D;
 
 bool text_shown(const machine& m) { return is_text_mode(video_mode(m)); }
+bool graphics_shown(const machine& m) { return is_graphics_mode(video_mode(m)); }
 
 // The window of CH,CL..DH,DL, its far edges held to the screen.
 screen_window window_of(const machine& m, const cpu_regs& r) {
@@ -36,14 +38,19 @@ cursor_position next_line(machine& m, cursor_position at) {
         ++at.row;
         return at;
     }
+    if (graphics_shown(m)) {
+        scroll_graphics_window(m, whole_screen(m), 1, scroll_direction::up, 0);
+        return at;
+    }
     const std::uint8_t attribute = read_cell(m, active_page(m), at).attribute;
     scroll_window(m, whole_screen(m), 1, scroll_direction::up, attribute);
     tell_screen(m, {screen_event::kind::scrolled_at_bottom});
     return at;
 }
 
-void teletype(machine& m, std::uint8_t character) {
-    if (!text_shown(m)) return;
+// In the graphics modes a character is drawn in colour `colour`.
+void teletype(machine& m, std::uint8_t character, std::uint8_t colour) {
+    if (!text_shown(m) && !graphics_shown(m)) return;
     const std::uint8_t page = active_page(m);
     cursor_position at = cursor_of(m, page);
     switch (character) {
@@ -60,7 +67,9 @@ void teletype(machine& m, std::uint8_t character) {
             at = next_line(m, at);
             break;
         default:
-            if (on_screen(m, at)) {
+            if (graphics_shown(m)) {
+                draw_graphics_character(m, at, character, colour);
+            } else if (on_screen(m, at)) {
                 write_cell(m, page, at, {character, read_cell(m, page, at).attribute});
                 tell_screen(m, {screen_event::kind::glyph_drawn, at});
             }
@@ -105,9 +114,13 @@ void select_page(machine& m, cpu_regs& r) {
 }
 
 void scroll(machine& m, const cpu_regs& r, scroll_direction direction) {
-    if (!text_shown(m)) return;
     const screen_window window = window_of(m, r);
     if (window.top > window.bottom || window.left > window.right) return;
+    if (graphics_shown(m)) {
+        scroll_graphics_window(m, window, r.al(), direction, r.bh());
+        return;
+    }
+    if (!text_shown(m)) return;
     scroll_window(m, window, r.al(), direction, r.bh());
     const bool blanked = r.al() == 0 || r.al() > window.bottom - window.top;
     if (blanked && is_whole_screen(m, window))
@@ -132,7 +145,14 @@ void read_at_cursor(machine& m, cpu_regs& r) {
 
 // CX copies from the cursor on, running on into the next rows and stopping at the page's end;
 // the cursor stays.
+// In the graphics modes both draw the character in colour BL, along the cursor's row only.
 void write_repeated(machine& m, const cpu_regs& r, bool with_attribute) {
+    if (graphics_shown(m)) {
+        const cursor_position cursor = cursor_of(m, active_page(m));
+        for (unsigned n = 0; n < r.cx && cursor.column + n < video_columns(m); ++n)
+            draw_graphics_character(m, {cursor.row, cursor.column + n}, r.al(), r.bl());
+        return;
+    }
     if (!text_shown(m) || r.bh() >= page_count(m)) return;
     const std::uint8_t page = r.bh();
     const cursor_position cursor = cursor_of(m, page);
@@ -150,7 +170,7 @@ void write_repeated(machine& m, const cpu_regs& r, bool with_attribute) {
 void write_character_and_attribute(machine& m, cpu_regs& r) { write_repeated(m, r, true); }
 void write_character_only(machine& m, cpu_regs& r) { write_repeated(m, r, false); }
 
-void teletype_function(machine& m, cpu_regs& r) { teletype(m, r.al()); }
+void teletype_function(machine& m, cpu_regs& r) { teletype(m, r.al(), r.bl()); }
 
 void get_mode(machine& m, cpu_regs& r) {
     r.set_al(video_mode(m));

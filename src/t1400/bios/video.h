@@ -1,7 +1,7 @@
 // BIOS INT 10h: the text display of a CGA-class adapter (modes 0-3 and 7, 25 rows of 40 or
 // 80 columns, 4 or 8 pages), its state kept in the BIOS data area like the real BIOS.
-// Graphics modes 4-6 can be set, but this laptop's graphics are not modelled: in them the
-// character services change nothing and 08h reads AX = 0.
+// In the graphics modes 4-6 the character services draw glyphs (graphics_text.h) and scroll
+// pixels; the host's views show those modes blank, and 08h reads AX = 0 in them.
 #pragma once
 
 #include <cstdint>

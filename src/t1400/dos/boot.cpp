@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "t1400/bios/clock.h"
+#include "t1400/bios/graphics_text.h"
 #include "t1400/bios/standby.h"
 #include "t1400/bios/video.h"
 #include "t1400/dos/arena.h"
@@ -52,6 +53,7 @@ void build_rom(machine& m) {
     m.mem.load_rom(to_linear(bios_segment, bios_stub_base), stubs);
     const std::uint8_t return_trap[] = {iret};
     m.mem.load_rom(to_linear(bios_segment, bios_return_trap), return_trap);
+    m.mem.load_rom(to_linear(bios_segment, bios_graphics_font), rom_font);
     const char date[] = "01/15/88";
     m.mem.load_rom(0xFFFF5, {reinterpret_cast<const std::uint8_t*>(date), 8});
     const std::uint8_t model[] = {0xFF};

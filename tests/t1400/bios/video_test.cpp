@@ -349,13 +349,13 @@ TEST_F(video, cursor_shape_is_kept) {
     EXPECT_EQ(int10(m, 0x0300).cx, 0x2000);
 }
 
-TEST_F(video, graphics_mode_draws_no_text) {
+// The characters are pixels there (graphics_text_test.cpp): no cells to read, none shown as text.
+TEST_F(video, graphics_mode_has_no_text_to_read_or_show) {
     int10(m, 0x0006);
     type(m, "text\r\n");
     int10(m, 0x0941, 0x0007, 10);
-    expect_cursor(cursor(), 0, 0);
+    expect_cursor(cursor(), 1, 0);
     EXPECT_EQ(int10(m, 0x0800).ax, 0);
-    EXPECT_EQ(m.mem.read16(layout::video_segment, 0), 0);
     EXPECT_EQ(screen_row(m, 0), std::string(80, ' '));
 }
 
