@@ -4,6 +4,7 @@
 #include "t1400/machine.h"
 #include "t1400/views/cp437.h"
 #include "terminal/attributes.h"
+#include "terminal/wide_cells.h"
 
 namespace t1400 {
 
@@ -14,6 +15,9 @@ constexpr std::uint16_t cursor_hidden_bit = 0x2000;  // in the cursor shape: sta
 bool same(const screen_cell& a, const screen_cell& b) {
     return a.character == b.character && a.attribute == b.attribute;
 }
+
+// The terminal columns a cell takes: two in the 40-column modes, which fill the same width.
+unsigned cell_width(unsigned columns) { return screen_window_size.columns / columns; }
 
 void move_cursor(std::string& out, unsigned row, unsigned column) {
     out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
@@ -27,7 +31,7 @@ void draw_cursor(const machine& m, full_screen_view& view, std::string& out) {
     if (out.empty() && shown == view.cursor_shown &&
         (!shown || (cursor.row == view.cursor.row && cursor.column == view.cursor.column)))
         return;
-    if (shown) move_cursor(out, cursor.row, cursor.column);
+    if (shown) move_cursor(out, cursor.row, cursor.column * cell_width(view.columns));
     out += shown ? "\x1b[?25h" : "\x1b[?25l";
     view.cursor = cursor;
     view.cursor_shown = shown;
@@ -78,13 +82,16 @@ std::string next_frame(full_screen_view& view, const machine& m) {
         }
         const unsigned row = at / columns;
         const unsigned column = at % columns;
-        if (!cursor_follows || column == 0) move_cursor(out, row, column);
+        if (!cursor_follows || column == 0) move_cursor(out, row, column * cell_width(columns));
         if (!attribute_known || cells[at].attribute != attribute) {
             attribute = cells[at].attribute;
             attribute_known = true;
             out += attribute_sgr(attribute);
         }
-        out += cp437_glyph(cells[at].character);
+        if (cell_width(columns) == 2)
+            out += wide_glyph(cells[at].character);
+        else
+            out += cp437_glyph(cells[at].character);
         view.cells[at] = cells[at];
         cursor_follows = true;
     }

@@ -308,6 +308,23 @@ TEST_F(terminal_views, a_resized_window_is_told_it_is_too_small_then_drawn_whole
                                 "app/golden/resized_window_grids.txt");
 }
 
+// MODE 40: each cell two terminal columns wide, a frame's lines and the blocks unbroken across
+// them, the rows as wide as the terminal's 80 columns.
+TEST_F(terminal_views, a_40_column_screen_has_cells_two_columns_wide) {
+    run_quietly(std::string(T1400_BINARY) + " reset");
+    std::ofstream(folder / "WIDE.TXT", std::ios::binary)
+        << "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xBB\r\n\xBA 40 ok\xBA\r\n\xC7\xC4\xC4\xC4\xC4\xC4\xC4\xB6\r\n"
+        << "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xBC\r\n\xDB\xDD\xDE\xB0\xDC\xDF \xDA\xC2\xBF \xD5\xD1\xB8\r\n"
+        << "0123456789012345678901234567890123456789\r\n";
+    pseudo_terminal terminal = prompt();
+    ASSERT_TRUE(terminal.wait_for_text("C>"));
+    terminal.type("mode 40\r");
+    terminal.type("type c:wide.txt\r");
+    ASSERT_TRUE(terminal.wait_for_text("8 9 \n")) << terminal.grid();
+    terminal.watch(200ms);
+    test_support::expect_golden(terminal.grid(), "app/golden/forty_column_grid.txt");
+}
+
 TEST_F(terminal_views, terminal_smaller_than_the_screen_is_told_so) {
     pseudo_terminal terminal({T1400_BINARY, "prompt"}, environment(), 20, 70);
     EXPECT_EQ(terminal.wait_for_exit(), 1);
