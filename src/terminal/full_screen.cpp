@@ -44,8 +44,8 @@ bool too_small(window_size window) {
 
 std::string too_small_notice(window_size window) {
     return "\x1b[0m\x1b[H\x1b[2J\x1b[?25lThe window is " + std::to_string(window.columns) + "x" +
-           std::to_string(window.rows) + "; the laptop's screen needs " + std::to_string(screen_window_size.columns) +
-           "x" + std::to_string(screen_window_size.rows) + ".";
+           std::to_string(window.rows) + ";\r\nthe laptop's screen needs " +
+           std::to_string(screen_window_size.columns) + "x" + std::to_string(screen_window_size.rows) + ".";
 }
 
 }  // namespace
