@@ -89,11 +89,6 @@ dos_result<> change_entry(machine& m, const dos_path& path, bool removes, Change
     return changed;
 }
 
-// A change DOS made in a directory, told to the search going on there, if any.
-void tell_search(machine& m, const dos_path& path, const fcb_name& name, const std::string& host_name) {
-    if (directory_listing* search = search_in(m, path)) search->changed_by_dos(name, host_name);
-}
-
 }  // namespace
 
 dos_stamp dos_stamp_of(std::chrono::local_seconds when) {
@@ -312,8 +307,9 @@ dos_result<> make_directory(machine& m, const dos_path& path) {
     if (!location.ok()) return location.failure();
     if (location->entry) return dos_failure{dos_error::access_denied};
     if (m.settings.drive_c_read_only) return dos_failure{dos_error::write_protected};
+    directory_listing* search = search_in(m, path);  // before the change leaves it out of date
     dos_result<> made = make_host_directory(location->directory, location->name);
-    if (made.ok()) tell_search(m, path, location->name, fcb_to_text(location->name));
+    if (made.ok() && search) search->changed_by_dos(location->name, fcb_to_text(location->name));
     return made;
 }
 
@@ -333,8 +329,9 @@ dos_result<> remove_directory(machine& m, const dos_path& path) {
     if (!location->entry || !(location->entry->attributes & attribute::directory))
         return dos_failure{dos_error::path_not_found};
     if (m.settings.drive_c_read_only) return dos_failure{dos_error::write_protected};
+    directory_listing* search = search_in(m, parent);
     dos_result<> removed = remove_host_directory(location->directory, *location->entry);
-    if (removed.ok()) tell_search(m, parent, location->name, {});
+    if (removed.ok() && search) search->changed_by_dos(location->name, {});
     return removed;
 }
 
@@ -355,11 +352,13 @@ dos_result<> rename_entry(machine& m, const dos_path& from, const dos_path& to) 
     const bool moves_directory = (entry.attributes & attribute::directory) && from.directories != to.directories;
     if (new_location->entry || moves_directory) return dos_failure{dos_error::access_denied};
     if (m.settings.drive_c_read_only) return dos_failure{dos_error::write_protected};
+    directory_listing* search_from = search_in(m, from);
+    directory_listing* search_to = search_in(m, to);
     dos_result<> renamed =
         rename_host_entry(old_location->directory, entry, new_location->directory, new_location->name);
     if (!renamed.ok()) return renamed;
-    tell_search(m, from, old_location->name, {});
-    tell_search(m, to, new_location->name, fcb_to_text(new_location->name));
+    if (search_from) search_from->changed_by_dos(old_location->name, {});
+    if (search_to) search_to->changed_by_dos(new_location->name, fcb_to_text(new_location->name));
     return {};
 }
 

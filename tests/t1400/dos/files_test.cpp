@@ -168,6 +168,26 @@ TEST_F(folder_on_c, a_search_that_deletes_what_it_finds_finds_everything) {
     EXPECT_EQ(deleted, "PROG PROG.COM README.TXT RO.TXT(kept) LATE.TXT ");
 }
 
+// Directories made and renamed take new places at the listing's end, as DOS's new slots come
+// after those it has searched: the search finds nothing twice.
+TEST_F(folder_on_c, a_search_goes_on_past_directories_made_and_renamed_meanwhile) {
+    std::string found;
+    cpu_regs directories_too;
+    directories_too.cx = 0x10;
+    for (cpu_regs r = call_with_path(0x4E00, "*.*", directories_too); !r.carry_set(); r = call(0x4F00)) {
+        const std::string name = text_at(dta_at + 0x1E);
+        found += name + " ";
+        if (name == "PROG") found += "(made " + std::to_string(error_of(call_with_path(0x3900, "AAA"))) + ") ";
+        if (name == "README.TXT") {
+            put_text(second_path_at, "UTILS");
+            cpu_regs rename;
+            rename.es = scratch, rename.di = second_path_at;
+            found += "(renamed " + std::to_string(error_of(call_with_path(0x5600, "TOOLS", rename))) + ") ";
+        }
+    }
+    EXPECT_EQ(found, "PROG (made 0) PROG.COM README.TXT (renamed 0) RO.TXT AAA UTILS ");
+}
+
 TEST_F(folder_on_c, paths_never_leave_the_folder) {
     const std::string absolute_host_path = (outside / "secret.txt");
     for (const auto& [path, error] :
