@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "t1400/machine.h"
 
@@ -39,6 +40,8 @@ public:
         std::vector<std::uint8_t> bytes(count);
         for (std::uint16_t i = 0; i < count; ++i) bytes[i] = m.mem.read8(buffer + i);
         const ssize_t put = ::pwrite(fd_, bytes.data(), count, position);
+        // A full disk takes what fits and tells the rest by the count, as DOS tells it.
+        if (put < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) return std::uint16_t{0};
         if (put < 0) return dos_failure{dos_error::access_denied};
         return static_cast<std::uint16_t>(put);
     }
