@@ -304,12 +304,13 @@ TEST_F(terminal_views, a_resized_window_is_told_it_is_too_small_then_drawn_whole
     terminal.resize(25, 80);
     ASSERT_TRUE(terminal.wait_for_text("MS-DOS Version")) << terminal.grid();
     terminal.watch(200ms);
-    test_support::expect_golden("60x18:\n" + small + "80x25:\n" + terminal.grid(),
-                                "app/golden/resized_window_grids.txt");
+    test_support::expect_golden(
+        "60x18:\n" + small + "80x25:\n" + terminal.grid() + "cursor at " + terminal.cursor() + "\n",
+        "app/golden/resized_window_grids.txt");
 }
 
 // MODE 40: each cell two terminal columns wide, a frame's lines and the blocks unbroken across
-// them, the rows as wide as the terminal's 80 columns.
+// them, the rows as wide as the terminal's 80 columns, the cursor on its cell's first column.
 TEST_F(terminal_views, a_40_column_screen_has_cells_two_columns_wide) {
     run_quietly(std::string(T1400_BINARY) + " reset");
     std::ofstream(folder / "WIDE.TXT", std::ios::binary)
@@ -322,7 +323,8 @@ TEST_F(terminal_views, a_40_column_screen_has_cells_two_columns_wide) {
     terminal.type("type c:wide.txt\r");
     ASSERT_TRUE(terminal.wait_for_text("8 9 \n")) << terminal.grid();
     terminal.watch(200ms);
-    test_support::expect_golden(terminal.grid(), "app/golden/forty_column_grid.txt");
+    test_support::expect_golden(terminal.grid() + "cursor at " + terminal.cursor() + "\n",
+                                "app/golden/forty_column_grid.txt");
 }
 
 TEST_F(terminal_views, terminal_smaller_than_the_screen_is_told_so) {

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <string>
 
 namespace test_support {
 
@@ -84,6 +85,12 @@ std::string pseudo_terminal::row(unsigned row) const {
         append_utf8(text, cell.chars[0] == 0 ? ' ' : cell.chars[0]);
     }
     return text;
+}
+
+std::string pseudo_terminal::cursor() const {
+    VTermPos at{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &at);
+    return std::to_string(at.row) + "," + std::to_string(at.col);
 }
 
 std::string pseudo_terminal::grid() const {

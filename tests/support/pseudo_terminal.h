@@ -29,6 +29,8 @@ public:
     // The screen: each row's cells as UTF-8, blanks kept, followed by "\n".
     std::string grid() const;
     std::string row(unsigned row) const;
+    // Where the terminal's cursor stands, as "row,column" from 0,0.
+    std::string cursor() const;
 
     // Takes the program's output until `shown` holds for the grid (true) or `limit` passed.
     bool wait_for(const std::function<bool(const std::string& grid)>& shown,
