@@ -73,6 +73,28 @@ std::optional<std::uint16_t> read_key(machine& m) {
     }
 }
 
+// Standard input as the character functions and 0Ah read it: the keyboard while handle 0 is the
+// console, else what it was redirected to, a byte at a time: a file's, none at its end; none
+// from another device.
+std::optional<std::uint16_t> standard_input_key(machine& m) {
+    const auto entry = entry_of_handle(m, current_psp(m), 0);
+    if (!entry || entry->kind == open_kind::console) return read_key(m);
+    if (entry->kind != open_kind::file) return std::nullopt;
+    const linear_t byte = to_linear(layout::dos_data_segment, dos_character_buffer);
+    const auto got = read_entry(m, *entry, byte, 1);
+    if (!got.ok() || *got == 0) return std::nullopt;
+    return m.mem.read8(byte);
+}
+
+// What 0Bh and 06h see waiting: a key, or a byte the file has left.
+bool standard_input_ready(machine& m) {
+    const auto entry = entry_of_handle(m, current_psp(m), 0);
+    if (!entry || entry->kind == open_kind::console) return key_waiting(m);
+    return entry->kind == open_kind::file && !entry_at_end(m, *entry);
+}
+
+using key_source = std::optional<std::uint16_t> (*)(machine&);
+
 // The CON device's output: the screen.
 void to_screen(machine& m, std::uint8_t ch) { console_write(m, &ch, 1); }
 
@@ -263,6 +285,7 @@ constexpr std::uint8_t f1_scan = 0x3B, f2_scan = 0x3C, f3_scan = 0x3D, f4_scan =
 
 struct line_editor {
     machine& m;
+    key_source next_key;
     console_output echo;
     unsigned start;  // the column the line began in
     std::size_t capacity;
@@ -288,7 +311,7 @@ struct line_editor {
     }
     // Where the character after F2 or F4 comes next in the template, past the one typing stands at.
     std::optional<std::size_t> next_in_template() {
-        const auto key = read_key(m);
+        const auto key = next_key(m);
         if (!key || (*key & 0xFF) == 0) return std::nullopt;
         const std::size_t at = template_line.find(static_cast<char>(*key & 0xFF), in_template + 1);
         if (at == std::string::npos) return std::nullopt;
@@ -363,14 +386,14 @@ void keep_entered_line(machine& m, const std::string& text) {
 // typing insert before the template's rest, Up and Down recall earlier lines; a character beyond `capacity` rings the
 // bell instead, a typed LF only moves to a new line, Enter ends the line and echoes its CR only.
 // The end of the input ends the line as it stands.
-console_line edit_line(machine& m, std::size_t capacity, const console_output& echo) {
-    line_editor editor{m, echo, m.mem.read8(layout::dos_data_segment, dos_output_column), capacity};
+console_line edit_line(machine& m, key_source next_key, std::size_t capacity, const console_output& echo) {
+    line_editor editor{m, next_key, echo, m.mem.read8(layout::dos_data_segment, dos_output_column), capacity};
     if (!m.console_lines.empty()) editor.template_line = m.console_lines.back();
     editor.recalled = m.console_lines.size();
     console_line& line = editor.line;
     bool line_starts = true;
     for (;;) {
-        const auto key = read_key(m);
+        const auto key = next_key(m);
         if (!key) return line;
         const auto ch = static_cast<std::uint8_t>(*key);
         const bool first = std::exchange(line_starts, false);
@@ -414,7 +437,7 @@ std::uint16_t console_read(machine& m, linear_t buffer, std::uint16_t count) {
     if (count == 0) return 0;
     std::string& rest = m.console_pending_input;
     if (rest.empty()) {
-        const console_line line = edit_line(m, console_line_capacity, to_console);
+        const console_line line = edit_line(m, read_key, console_line_capacity, to_console);
         if (!line.text.empty() && line.text.front() == static_cast<char>(end_of_file)) {
             to_console(m, '\n');
             return 0;
@@ -551,11 +574,11 @@ void display_string(machine& m, cpu_regs& r) {
     r.set_al('$');
 }
 
-// The character functions read the keyboard itself: the rest of a line is for reads of CON only.
+// The character functions read standard input: the rest of a line is for reads of CON only.
 // A key without a character gives 0 (its scan code is not kept for a second read); the end of
 // the input gives ^Z.
 std::optional<std::uint8_t> read_character(machine& m) {
-    const auto key = read_key(m);
+    const auto key = standard_input_key(m);
     if (!key) return std::nullopt;
     return static_cast<std::uint8_t>(*key);
 }
@@ -590,7 +613,7 @@ void direct_console_io(machine& m, cpu_regs& r) {
         r.set_al(r.dl());
         return;
     }
-    if (!key_waiting(m)) {
+    if (!standard_input_ready(m)) {
         r.set_zero(true);
         r.set_al(0);
         return;
@@ -603,7 +626,7 @@ void buffered_input(machine& m, cpu_regs& r) {
     const linear_t buffer = to_linear(r.ds, r.dx);
     const std::uint8_t limit = m.mem.read8(buffer);
     if (limit == 0) return;
-    const console_line edited = edit_line(m, limit - 1u, standard_output(r));
+    const console_line edited = edit_line(m, standard_input_key, limit - 1u, standard_output(r));
     if (edited.cancelled) to_standard_output(m, r, '\n');
     const std::string& line = edited.text;
     for (std::size_t i = 0; i < line.size(); ++i)
@@ -614,7 +637,7 @@ void buffered_input(machine& m, cpu_regs& r) {
 
 void input_status(machine& m, cpu_regs& r) {
     if (check_break(m, r)) return;
-    r.set_al(key_waiting(m) ? 0xFF : 0x00);
+    r.set_al(standard_input_ready(m) ? 0xFF : 0x00);
 }
 
 // CON's flush empties the BIOS's type-ahead buffer; the rest of a line that a read of CON has

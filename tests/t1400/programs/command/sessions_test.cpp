@@ -73,6 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  "LAPMGR ERRMSG > ERRORS.TXT\r\n"
                                  "UPCASE < NOSUCH.TXT\r\n"
                                  "DIR > A:\\LIST.TXT\r\n"},
+        // 0Ah, 01h, 07h, 08h, 06h and 0Bh read the file as 3Fh on handle 0 does; its end gives ^Z.
+        session_case{"console_functions_on_redirected_input",
+                     {{"IN.TXT", "help\blo!\r\nabcdefline two\r\n"}, {"SHORT.TXT", "hel"}},
+                     path_line + "CONIO < IN.TXT\r\n"
+                                 "CONIO < SHORT.TXT > OUT.TXT\r\n"},
         session_case{"pipes",
                      {{"WORDS.TXT", "alpha\r\nbeta\r\n"}},
                      path_line + "TYPE WORDS.TXT | UPCASE\r\n"
