@@ -4,6 +4,7 @@
 #include "t1400/bios/clock.h"
 #include "t1400/bios/keyboard.h"
 #include "t1400/bios/printer.h"
+#include "t1400/bios/serial.h"
 #include "t1400/bios/standby.h"
 #include "t1400/bios/timer.h"
 #include "t1400/bios/video.h"
@@ -118,6 +119,9 @@ void serve_entry_point(machine& m, std::uint8_t vector, cpu_regs& regs) {
             traced.returned(regs);
             return;
         }
+        case 0x14:
+            bios_int14(m, regs);
+            return;
         case 0x16:
             bios_int16(m, regs);
             return;

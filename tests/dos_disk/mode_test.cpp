@@ -1,14 +1,17 @@
 // MODE: the display modes it sets through the BIOS (the mode and columns in the BIOS data
 // area, the adapter bits of the equipment word, the screen), the printer's codes it sends, the
-// serial settings it reports, and its errors.
+// serial settings it reports, its resident part's retry and rerouting, and its errors.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "fixtures/fixture_programs.h"
 #include "support/golden.h"
 #include "support/lapmgr_harness.h"
 #include "support/prompt_session.h"
+#include "t1400/drives/drive.h"
 #include "t1400/layout.h"
 #include "t1400/machine.h"
 #include "t1400/session.h"
@@ -89,13 +92,115 @@ TEST(mode, tells_the_printer_its_width_and_spacing) {
 // Settings and errors at the prompt; without T1400_PRN the printer is not there.
 TEST(mode, answers_at_the_prompt) {
     std::string script;
-    for (const char* line :
-         {"MODE COM1:96,n,8,1", "MODE COM2:1200", "MODE com1 110,,8", "MODE COM1:300,O,7,2", "MODE COM1:9601",
-          "MODE COM1:96,X", "MODE COM3:96", "MODE COM1:96,N,8,1,P", "MODE LPT1:132", "MODE LPT1:100",
-          "MODE LPT4:", "MODE LPT1:80,8,P", "MODE", "MODE 40 80", "MODE 50", "MODE /X"})
+    for (const char* line : {"MODE COM1:96,n,8,1",
+                             "MODE COM2:1200",
+                             "MODE com1 110,,8",
+                             "MODE COM1:300,O,7,2",
+                             "MODE COM1:9601",
+                             "MODE COM1:96,X",
+                             "MODE COM3:96",
+                             "MODE COM1:96,N,8,1,X",
+                             "MODE COM1:96,N,8,1,",
+                             "MODE LPT1:132",
+                             "MODE LPT1:100",
+                             "MODE LPT4:",
+                             "MODE LPT1:80,8,X",
+                             "MODE",
+                             "MODE 40 80",
+                             "MODE 50",
+                             "MODE /X",
+                             "MODE ,R",
+                             "MODE co80,l,t",
+                             "MODE ,X",
+                             "MODE ,R,X",
+                             "MODE 80,",
+                             "MODE LPT1:=COM3",
+                             "MODE LPT4:=COM1",
+                             "MODE LPT1:=",
+                             "MODE COM1:96,N,8,1,P",
+                             "MODE LPT2:=com2:",
+                             "MODE LPT1:80,8,P",
+                             "MODE LPT3",
+                             "MODE COM2:24"})
         script += std::string(line) + "\r\nIF ERRORLEVEL 1 ECHO exit code 1\r\n";
     test_support::expect_golden(test_support::prompt_session_transcript({{}, script, {}}),
                                 "dos_disk/golden/mode/at_the_prompt.txt");
+}
+
+void add_fixtures(t1400::machine& m) {
+    for (const fixtures::fixture_program& fixture : fixtures::fixture_programs())
+        t1400::add_system_file(m, std::string("\\FIXTURES\\") + fixture.dos_name,
+                               std::vector<std::uint8_t>(fixture.bytes, fixture.bytes + fixture.size), 0x01);
+}
+
+std::uint8_t print_through_int_17h(t1400::machine& m, char byte) {
+    t1400::cpu_regs regs;
+    regs.ax = static_cast<std::uint8_t>(byte);
+    t1400::raise_interrupt(m, 0x17, regs);
+    return regs.ah();
+}
+
+// BUSY17 times out the first three prints. With ",P" the resident part sends the byte again
+// until the printer takes it; without, the time-out reaches the caller and nothing is printed.
+TEST(mode, retry_sends_again_while_the_printer_times_out) {
+    for (const bool retry : {false, true}) {
+        const test_support::temp_folder folder;
+        test_support::test_laptop laptop = test_support::booted_laptop();
+        t1400::machine& m = *laptop.machine;
+        m.settings.prn_file = folder / "PRN.OUT";
+        add_fixtures(m);
+        EXPECT_EQ(test_support::exit_code(t1400::run_from_shell(m, "A:\\FIXTURES\\BUSY17.COM", "")), 0);
+        if (retry) {
+            EXPECT_EQ(test_support::exit_code(t1400::run_from_shell(m, "A:\\DOS\\MODE.COM", " LPT1:,,P")), 0);
+        }
+        EXPECT_EQ(print_through_int_17h(m, 'x'), retry ? 0x90 : 0x01) << retry;
+        EXPECT_EQ(std::filesystem::exists(folder / "PRN.OUT"), retry) << retry;
+        if (retry) {
+            EXPECT_EQ(test_support::read_file(folder / "PRN.OUT"), "x");
+        }
+        test_support::expect_golden(*laptop.captured, std::string("dos_disk/golden/mode/") +
+                                                          (retry ? "retry_installed.txt" : "busy17_alone.txt"));
+    }
+}
+
+// The screen as INT 05h prints it: CR LF, then each row of 80 characters and CR LF.
+std::string printed_screen(const t1400::machine& m) {
+    std::string text = "\r\n";
+    for (unsigned row = 0; row < 25; ++row) {
+        for (unsigned column = 0; column < 80; ++column) {
+            const auto c = static_cast<char>(
+                m.mem.read8(t1400::layout::video_segment, static_cast<t1400::offset_t>(2 * (row * 80 + column))));
+            text += c == 0 ? ' ' : c;
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+void print_screen(t1400::machine& m) {
+    t1400::cpu_regs regs;
+    t1400::raise_interrupt(m, 0x05, regs);
+}
+
+// LPT1:=COM1 sends INT 17h's prints (the print screen's) to the serial port, the T1400_AUX
+// file; MODE LPT1 brings them back to the printer.
+TEST(mode, reroutes_the_printer_to_the_serial_port_and_back) {
+    const test_support::temp_folder folder;
+    test_support::test_laptop laptop = test_support::booted_laptop(true);
+    t1400::machine& m = *laptop.machine;
+    m.settings.prn_file = folder / "PRN.OUT";
+    m.settings.aux_file = folder / "AUX.OUT";
+    EXPECT_EQ(test_support::exit_code(t1400::run_from_shell(m, "A:\\DOS\\MODE.COM", " LPT1:=COM1")), 0);
+    const std::string rerouted = printed_screen(m);
+    print_screen(m);
+    EXPECT_FALSE(std::filesystem::exists(folder / "PRN.OUT"));
+    EXPECT_EQ(test_support::read_file(folder / "AUX.OUT"), rerouted);
+    EXPECT_EQ(test_support::exit_code(t1400::run_from_shell(m, "A:\\DOS\\MODE.COM", " LPT1")), 0);
+    const std::string back = printed_screen(m);
+    print_screen(m);
+    EXPECT_EQ(test_support::read_file(folder / "PRN.OUT"), back);
+    EXPECT_EQ(test_support::read_file(folder / "AUX.OUT"), rerouted);
+    test_support::expect_golden(test_support::screen_text(m), "dos_disk/golden/mode/rerouted_and_back_screen.txt");
 }
 
 }  // namespace
