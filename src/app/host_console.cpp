@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include "t1400/bios/display.h"
 #include "t1400/cpu/cpu.h"
 #include "t1400/machine.h"
 
