@@ -117,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "XCOPY T*.* SUB\\DEEPER\\ONE.ALL\r\nF",
                       {}},
         xcopy_session{"prompt_each", flat_files, "XCOPY *.* BACK\\ /P\r\nYnqyN", {}},
-        // The copies get the archive bit as new files; /M clears it on what it copied.
+        // The copies get the archive bit as new files, a file written gets it again; /M clears it on
+        // what it copied.
         xcopy_session{"archive_bit", flat_files,
                       "ATTRIB *.*\r\n"
                       "XCOPY *.* BACK\\ /A\r\n"
@@ -125,6 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "XCOPY *.* BACK2\\ /M\r\n"
                       "ATTRIB *.*\r\n"
                       "ATTRIB BACK2\\*.*\r\n"
+                      "XCOPY *.* BACK3\\ /M\r\n"
+                      "ECHO changed >> TWO.TXT\r\n"
                       "XCOPY *.* BACK3\\ /M\r\n",
                       [](t1400::machine& m) {
                           set_archive(m, "ONE.TXT");

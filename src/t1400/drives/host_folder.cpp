@@ -196,14 +196,14 @@ dos_result<std::shared_ptr<open_file_data>> create_host_file(const host_director
         if (!file.ok()) return file;
         // The file is open for writing whatever its permission becomes, so the creation stands.
         if (read_only) static_cast<void>(set_read_only(directory, existing->host_name, true));
-        store_dosattrib(entry_path(directory, existing->host_name), attributes);
+        store_dosattrib(entry_path(directory, existing->host_name), attributes | attribute::archive);
         return file;
     }
     const std::string host_name = fcb_to_text(name);
     const mode_t mode = read_only ? 0444 : 0666;
     const int fd = ::openat(directory.fd(), host_name.c_str(), O_RDWR | O_CREAT | O_EXCL | file_flags, mode);
     if (fd < 0) return dos_failure{errno == ENOENT ? dos_error::path_not_found : dos_error::access_denied};
-    store_dosattrib(entry_path(directory, host_name), attributes);
+    store_dosattrib(entry_path(directory, host_name), attributes | attribute::archive);  // as DOS makes every file
     return regular_file(fd, access_mode::read_write);
 }
 

@@ -1,11 +1,13 @@
 #include "t1400/drives/open_files.h"
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
+#include "t1400/drives/dos_attrib.h"
 #include "t1400/machine.h"
 
 namespace t1400 {
@@ -33,6 +35,7 @@ public:
     dos_result<std::uint16_t> write(machine& m, linear_t buffer, std::uint16_t count, std::uint32_t position) override {
         if (mode_ == access_mode::read) return dos_failure{dos_error::access_denied};
         if (read_only_drive_) return dos_failure{dos_error::write_protected};
+        mark_archive();
         if (count == 0) {
             if (::ftruncate(fd_, position) != 0) return dos_failure{dos_error::access_denied};
             return std::uint16_t{0};
@@ -74,9 +77,22 @@ public:
     }
 
 private:
+    // A file DOS writes gets its archive bit, for the next backup to take it.
+    void mark_archive() {
+        if (archive_marked_) return;
+        archive_marked_ = true;
+        char value[256];
+        const ssize_t length = ::fgetxattr(fd_, dosattrib_name, value, sizeof value);
+        const auto kept = length > 0 ? parse_dosattrib({value, static_cast<std::size_t>(length)}) : std::nullopt;
+        if (kept && (*kept & attribute::archive)) return;
+        const std::string text = dosattrib_text(static_cast<std::uint8_t>(kept.value_or(0) | attribute::archive));
+        ::fsetxattr(fd_, dosattrib_name, text.data(), text.size(), 0);
+    }
+
     int fd_;
     access_mode mode_;
     bool read_only_drive_;
+    bool archive_marked_ = false;
 };
 
 // Nothing on the system disk changes: a stamp given to one of its files is dropped.
