@@ -381,14 +381,18 @@ void keep_entered_line(machine& m, const std::string& text) {
 
 // A line as DOS edits it for 0Ah and for a read of CON, echoed through `echo`: Backspace, DEL
 // and Left erase the last character, Esc cancels the line ("\", a new line, blanks to the column
-// it started in), F1, Right, F2 and F3 copy from the template (the line entered last), Del and F4
+// it started in), F1, Right, F2 and F3 copy from the template (the caller's, else the line entered last), Del and F4
 // skip characters of it, F5 makes the line the template ("@") and starts it again, Ins lets
 // typing insert before the template's rest, Up and Down recall earlier lines; a character beyond `capacity` rings the
 // bell instead, a typed LF only moves to a new line, Enter ends the line and echoes its CR only.
-// The end of the input ends the line as it stands.
-console_line edit_line(machine& m, key_source next_key, std::size_t capacity, const console_output& echo) {
+// The end of the input ends the line as it stands. `given` is the caller's template, if any.
+console_line edit_line(machine& m, key_source next_key, std::size_t capacity, const console_output& echo,
+                       const std::optional<std::string>& given = std::nullopt) {
     line_editor editor{m, next_key, echo, m.mem.read8(layout::dos_data_segment, dos_output_column), capacity};
-    if (!m.console_lines.empty()) editor.template_line = m.console_lines.back();
+    if (given)
+        editor.template_line = *given;
+    else if (!m.console_lines.empty())
+        editor.template_line = m.console_lines.back();
     editor.recalled = m.console_lines.size();
     console_line& line = editor.line;
     bool line_starts = true;
@@ -622,11 +626,22 @@ void direct_console_io(machine& m, cpu_regs& r) {
     r.set_al(read_character(m).value_or(end_of_file));
 }
 
+// The buffer holds a template when its second byte counts characters that a CR follows, within
+// the limit: what the last 0Ah left there, or a line a program gives to be edited (EDLIN's).
+std::optional<std::string> buffer_template(const machine& m, linear_t buffer, std::uint8_t limit) {
+    const std::uint8_t count = m.mem.read8(buffer + 1);
+    if (count >= limit || m.mem.read8(buffer + 2 + count) != '\r') return std::nullopt;
+    std::string text(count, '\0');
+    for (std::uint8_t i = 0; i < count; ++i) text[i] = static_cast<char>(m.mem.read8(buffer + 2 + i));
+    return text;
+}
+
 void buffered_input(machine& m, cpu_regs& r) {
     const linear_t buffer = to_linear(r.ds, r.dx);
     const std::uint8_t limit = m.mem.read8(buffer);
     if (limit == 0) return;
-    const console_line edited = edit_line(m, standard_input_key, limit - 1u, standard_output(r));
+    const console_line edited =
+        edit_line(m, standard_input_key, limit - 1u, standard_output(r), buffer_template(m, buffer, limit));
     if (edited.cancelled) to_standard_output(m, r, '\n');
     const std::string& line = edited.text;
     for (std::size_t i = 0; i < line.size(); ++i)

@@ -187,6 +187,38 @@ TEST(console_line, editing_echoes_as_dos_does) {
     }
 }
 
+// A buffer whose count byte and CR make a template is the template for F1 and F3, not the line
+// entered last; one without the CR at its count leaves the line entered last as the template.
+TEST(console_line, the_callers_buffer_is_the_template_when_it_holds_one) {
+    const std::string f1 = "\x1bOP", f3 = "\x1bOR";
+    test_support::test_laptop laptop = test_support::booted_laptop();
+    machine& m = *laptop.machine;
+    cpu_test_support::script_stdin(m, stdin_entries({"entered\r" + f1 + f1 + "X" + f3 + "\r" + f3 + "\r"}), true);
+    const auto read_into = [&m](t1400::offset_t at) {
+        t1400::cpu_regs r = cpu_test_support::host_call(0x0A00);
+        r.ds = buffer_segment;
+        r.dx = at;
+        t1400::raise_interrupt(m, 0x21, r);
+        std::string text;
+        for (t1400::offset_t i = 0; i < m.mem.read8(buffer_segment, at + 1); ++i)
+            text.push_back(static_cast<char>(m.mem.read8(buffer_segment, static_cast<t1400::offset_t>(at + 2 + i))));
+        return text;
+    };
+    m.mem.write8(buffer_segment, 0, 20);
+    EXPECT_EQ(read_into(0), "entered");
+    const std::string given = "hello\r";
+    m.mem.write8(buffer_segment, 0x100, 20);
+    m.mem.write8(buffer_segment, 0x101, 5);
+    for (std::size_t i = 0; i < given.size(); ++i)
+        m.mem.write8(buffer_segment, static_cast<t1400::offset_t>(0x102 + i), static_cast<std::uint8_t>(given[i]));
+    EXPECT_EQ(read_into(0x100), "heXlo");
+    m.mem.write8(buffer_segment, 0x200, 20);
+    m.mem.write8(buffer_segment, 0x201, 3);  // "abc" and no CR after it
+    for (const char ch : std::string("abcd"))
+        m.mem.write8(buffer_segment, static_cast<t1400::offset_t>(0x202 + (ch - 'a')), static_cast<std::uint8_t>(ch));
+    EXPECT_EQ(read_into(0x200), "heXlo");  // the line entered last
+}
+
 // DOS's console output goes through INT 29h, whose handler writes with INT 10h's teletype: a
 // resident hook sees each character and the screen still shows them.
 TEST(console_output, a_hook_on_int29h_sees_each_character_dos_writes) {
