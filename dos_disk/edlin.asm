@@ -31,7 +31,7 @@
 
 %include "common/dos.inc"
 
-PROGRAM_PARAGRAPHS equ  1000h           ; the whole 64 KB segment: code, data and stack
+STACK_ROOM      equ     1024
 TEXT_PARAGRAPHS equ     0FFFh           ; the text's own segment, at most
 EDIT_ROOM       equ     1024            ; kept free of the file's text for editing
 LINE_ROOM       equ     253             ; the longest line, as 0Ah's buffer of 254 takes it
@@ -52,7 +52,9 @@ start:
         mov     cx, zeroed_end - zeroed_start
         xor     al, al
         rep     stosb
-        mov     bx, PROGRAM_PARAGRAPHS
+        mov     sp, stack_top
+        mov     bx, program_end + 15    ; the program keeps its own memory only
+        shr     bx, 4
         dos     DOS_RESIZE              ; ES = our PSP
         call    read_command_tail
         call    open_file
@@ -373,8 +375,11 @@ drop_output:
 ; ----------------------------------------------------------------------------------------------
 ; The text: its lines in the text segment from offset 0 to text_end, each ended by CR LF.
 
-; DI = where line AX starts (line_count + 1: the text's end). Keeps BX, DX and SI.
+; DI = where line AX starts (past the last line: the text's end). Keeps BX, DX and SI.
 line_offset:
+        mov     di, [text_end]
+        cmp     ax, [line_count]
+        ja      .end                    ; no search for the end, where lines are appended
         push    es
         mov     es, [text_segment]
         xor     di, di
@@ -391,6 +396,7 @@ line_offset:
         loop    .skip
 .done:
         pop     es
+.end:
         ret
 
 ; DI = where line AX starts, CX = its bytes with its CR LF. Keeps BX, DX and SI.
@@ -825,8 +831,8 @@ command_ends:
         ret
 
 ; AX = the first line of a range (by default the current line + BX), DX = its last (by default
-; the first when CX = 0, the text's last line when CX = 1). Carry set, told, when the first
-; comes after the last or more than two numbers stand there.
+; the first when CX = 0, the text's last line when CX = 1), no further than the text's last.
+; Carry set, told, when the first comes after the last or more than two numbers stand there.
 read_range:
         cmp     byte [number_count], 2
         ja      entry_error
@@ -854,6 +860,10 @@ read_range:
         mov     dx, [range_last]
         cmp     ax, dx
         ja      entry_error
+        cmp     dx, [line_count]
+        jbe     .inside
+        mov     dx, [line_count]        ; none past the text's end
+.inside:
         clc
         ret
 
@@ -1053,10 +1063,6 @@ delete_command:
         mov     [current], ax
         cmp     ax, [line_count]
         ja      .gone
-        cmp     dx, [line_count]
-        jbe     .range
-        mov     dx, [line_count]
-.range:
         mov     bx, dx
         push    si
         call    delete_lines
@@ -1823,3 +1829,6 @@ shown_text      resb    4 * LINE_ROOM + 2
 search_text     resb    LINE_ROOM
 replace_text    resb    LINE_ROOM
 saved_reader    resb    reader_state_end - reader_state
+                resb    STACK_ROOM
+stack_top:
+program_end:
