@@ -39,8 +39,7 @@ std::string numbered(const std::string& word, int count) {
     return text;
 }
 
-const std::string fruit =
-    "one apple\r\ntwo apples\r\nthree\r\nfour apple pie apple\r\nfive\r\n";
+const std::string fruit = "one apple\r\ntwo apples\r\nthree\r\nfour apple pie apple\r\nfive\r\n";
 
 // DOS's memory all held by a block of the shell's but `bytes`, for EDLIN to run in.
 void leave_free(t1400::machine& m, unsigned bytes) {
@@ -132,7 +131,8 @@ class edlin_errors : public testing::TestWithParam<edlin_error> {};
 TEST_P(edlin_errors, are_told_and_leave_the_files_with_exit_code_1) {
     const edlin_error& e = GetParam();
     const test_support::prompt_session_run run = test_support::run_prompt_session(
-        {{{"OLD.TXT", "old\r\n"}, {"OLD.BAK", "older\r\n"}}, std::string(e.command_line) + "\r\n" + e.keys,
+        {{{"OLD.TXT", "old\r\n"}, {"OLD.BAK", "older\r\n"}},
+         std::string(e.command_line) + "\r\n" + e.keys,
          [](t1400::machine& m) { ASSERT_EQ(::chmod((m.settings.drive_c + "/OLD.TXT").c_str(), 0444), 0); }});
     EXPECT_EQ(run.output, "C>" + std::string(e.message) + "\r\n\r\nC>");
     EXPECT_EQ(run.screen, std::string(e.command_line) + "\n" + e.critical);
