@@ -23,7 +23,7 @@
 
 PATH_ROOM       equ     80
 MOST_LEVELS     equ     32
-MOST_QUEUED     equ     64
+MOST_QUEUED     equ     256
 CHUNK           equ     8000h           ; the bytes one read or write moves at most
 CHUNK_PARAGRAPHS equ    CHUNK >> 4
 PROGRAM_PARAGRAPHS equ  1000h           ; the whole 64 KB segment: code, tables and stack

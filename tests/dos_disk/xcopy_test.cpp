@@ -116,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "XCOPY THREE.DOC NEWDIR\\?????X.*\r\n"
                       "XCOPY T*.* SUB\\DEEPER\\ONE.ALL\r\nF",
                       {}},
-        xcopy_session{"prompt_each", flat_files, "XCOPY *.* BACK\\ /P\r\nYnqyN", {}},
+        // Keys but Y and N are asked again; DOS's verify setting is put back as it was.
+        xcopy_session{"prompt_each", flat_files, "XCOPY *.* BACK\\ /P /V\r\nYnqyNVERIFY\r\n", {}},
         // The copies get the archive bit as new files, a file written gets it again; /M clears it on
         // what it copied.
         xcopy_session{"archive_bit", flat_files,
@@ -173,7 +174,7 @@ TEST(xcopy, copies_more_than_memory_holds) {
     std::string big;
     for (int i = 0; i < 700000; ++i) big.push_back(static_cast<char>(i * 7 % 251));
     files.push_back({"BIG.DAT", big});
-    for (int i = 0; i < 70; ++i) files.push_back({"F" + std::to_string(100 + i) + ".TXT", std::to_string(i)});
+    for (int i = 0; i < 300; ++i) files.push_back({"F" + std::to_string(100 + i) + ".TXT", std::to_string(i)});
     const test_support::prompt_session_run run = test_support::run_prompt_session({files, "XCOPY *.* BACK\\\r\n", {}});
     std::string expected;
     for (const std::string folder : {"BACK/", ""})
@@ -182,7 +183,7 @@ TEST(xcopy, copies_more_than_memory_holds) {
                 "== " + folder + file.name + " (" + std::to_string(file.bytes.size()) + " bytes)\n" + file.bytes + "\n";
     EXPECT_EQ(run.drive_c, expected);
     EXPECT_EQ(run.return_code, 0);
-    EXPECT_EQ(run.output.substr(run.output.find("F169.TXT")), "F169.TXT\r\n       71 File(s) copied\r\n\r\nC>");
+    EXPECT_EQ(run.output.substr(run.output.find("F399.TXT")), "F399.TXT\r\n      301 File(s) copied\r\n\r\nC>");
 }
 
 struct xcopy_error {
