@@ -223,7 +223,9 @@ TEST_F(front_end, a_wiped_vector_table_ends_each_command_within_its_budget_and_s
     const std::string budget = "T1400_CPU_BUDGET=3000000 ";
     write_fixture("WIPEIVT.COM");
     ASSERT_EQ(run(t1400_binary + " reset").exit_code, 0);
-    EXPECT_NE(run(budget + t1400_binary + " run C:WIPEIVT.COM").exit_code, 0);
+    // Its INT 21h runs whatever memory holds from 0000:0000 on, the BIOS's tick count among it:
+    // how that ends depends on the time of day, even with a return code 0. It ends.
+    run(budget + t1400_binary + " run C:WIPEIVT.COM");
     const int map = run(budget + lapmgr + " MAP").exit_code;
     EXPECT_TRUE(map == 125 || map == 126) << map;
     const std::string said = error_output();
