@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "support/golden.h"
 #include "support/prompt_session.h"
+#include "support/pseudo_terminal.h"
 #include "t1400/machine.h"
+#include "t1400/temp_folder.h"
 
 namespace {
 
@@ -156,5 +159,28 @@ INSTANTIATE_TEST_SUITE_P(
                                 "\nWrite protect error writing drive A\nAbort, Retry, Fail? F\n",
                                 "No room in directory for file"}),
     [](const testing::TestParamInfo<edlin_error>& info) { return "case_" + std::to_string(info.index); });
+
+// At a terminal, the line being edited is the template: F1 copies a character of it, typing
+// takes the place of as many, F3 copies the rest; at the prompt F3 gives the command before.
+TEST(edlin_at_a_terminal, the_old_line_is_the_template_of_the_new) {
+    const std::string f1 = "\x1bOP", f3 = "\x1bOR";
+    test_support::temp_folder folder;
+    std::ofstream(folder / "T.TXT", std::ios::binary) << "first line\r\nsecond line\r\n";
+    test_support::pseudo_terminal terminal(
+        {T1400_BINARY, "prompt"}, {"T1400_IMAGE=" + folder / "machine.img", "T1400_DRIVE_C=" + folder.path().string()});
+    ASSERT_TRUE(terminal.wait_for_text("C>"));
+    terminal.type("edlin t.txt\r2\r");
+    ASSERT_TRUE(terminal.wait_for_text("2:*second line"));
+    terminal.type(f1 + f1 + f1 + f1 + f1 + f1 + "XX" + f3 + "\r1,2L\r");
+    ASSERT_TRUE(terminal.wait_for_text(" 2:*secondXXine"));
+    terminal.type(f3 + "\r");
+    ASSERT_TRUE(terminal.wait_for([](const std::string& grid) {
+        return grid.find("2:*secondXXine", grid.find("*1,2L", grid.find("*1,2L") + 1)) != std::string::npos;
+    }));
+    test_support::expect_golden(terminal.grid(), "dos_disk/golden/edlin/template_keys_grid.txt");
+    terminal.type("e\rexit\r");
+    EXPECT_EQ(terminal.wait_for_exit(), 0);
+    EXPECT_EQ(test_support::read_file(folder / "T.TXT"), "first line\r\nsecondXXine\r\n\x1A");
+}
 
 }  // namespace
