@@ -93,6 +93,8 @@ public:
     cpu_backend::clock_type::duration waited{};
     cpu_backend::clock_type::time_point charged_until{};
     std::optional<cpu_backend::budget_left_on> host_code_after;
+    // Looks at the budget from DOS's loops over characters since the last that read the clock.
+    unsigned looks_without_reading = 0;
 };
 
 void cpu_deleter::operator()(cpu* c) const { delete c; }
@@ -649,10 +651,18 @@ void cpu_count_instructions(machine& m, std::uint64_t instructions) {
 
 bool cpu_running(const machine& m) { return m.guest_cpu && !m.guest_cpu->runs.empty(); }
 
+// A reading of the clock costs more than a character: the time is looked at every 64th look, the
+// instructions at each.
 bool cpu_run_stopping(const machine& m) {
     if (!cpu_running(m)) return false;
-    const cpu& state = *m.guest_cpu;
-    return state.stop_from != none || budget_stop(*state.runs.back(), machine_steady_time(m)).has_value();
+    cpu& state = *m.guest_cpu;
+    if (state.stop_from != none) return true;
+    run_context& run = *state.runs.back();
+    const std::uint64_t budget = m.settings.instruction_budget;
+    if (budget != 0 && account_of(run)->instructions >= budget) return true;
+    if (++state.looks_without_reading < 64) return false;
+    state.looks_without_reading = 0;
+    return budget_stop(run, machine_steady_time(m)).has_value();
 }
 
 cpu_wait::cpu_wait(machine& m) : m_(m), state_(cpu_of(m)), began_(machine_steady_time(m)) {}

@@ -106,7 +106,8 @@ using console_output = std::function<void(machine&, std::uint8_t)>;
 // count serves every output that goes through here, as in DOS. Each character costs the
 // program at least an instruction, as DOS's code does on the laptop: a program printing 64 KB
 // with each call of 09h, for ever, stops within its budget.
-void cooked_output(machine& m, std::uint8_t ch, const console_output& raw) {
+template <typename Raw_output>
+void cooked_output(machine& m, std::uint8_t ch, const Raw_output& raw) {
     cpu_count_instructions(m, 1);
     auto column = m.mem.read8(layout::dos_data_segment, dos_output_column);
     if (ch == tab) {
@@ -567,13 +568,27 @@ void display_character(machine& m, cpu_regs& r) {
 
 // The string runs on inside DS, past FFFFh to 0000h. DOS would go round the segment for ever
 // when it holds no '$'; the machine stops after one round.
+// Standard output on the host's runs no guest code between two characters, nor can anything
+// else move handle 1 then: the string goes to the host in one piece, as it would have byte by
+// byte, the last byte left in DOS's character buffer.
 void display_string(machine& m, cpu_regs& r) {
     if (check_break(m, r)) return;
+    const auto out = entry_of_handle(m, current_psp(m), 1);
+    const bool to_host = out && out->kind == open_kind::host_stdout;
+    std::string for_host;
+    const auto hold = [&for_host](machine&, std::uint8_t raw) { for_host.push_back(static_cast<char>(raw)); };
     offset_t at = r.dx;
     for (unsigned n = 0; n < 0x10000 && !cpu_run_stopping(m); ++n, ++at) {
         const std::uint8_t ch = m.mem.read8(r.ds, at);
         if (ch == '$') break;
-        to_standard_output(m, r, ch);
+        if (to_host)
+            cooked_output(m, ch, hold);
+        else
+            to_standard_output(m, r, ch);
+    }
+    if (!for_host.empty()) {
+        m.mem.write8(layout::dos_data_segment, dos_character_buffer, static_cast<std::uint8_t>(for_host.back()));
+        if (m.host.write_stdout) m.host.write_stdout(for_host);
     }
     r.set_al('$');
 }

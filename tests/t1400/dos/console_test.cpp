@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -284,6 +285,30 @@ TEST(console_string, offset_wraps_inside_the_segment) {
     t1400::write_text(m.mem, buffer_segment, 0x0000, " wraps$");
     EXPECT_EQ(dos_call(m, 0x0900, 0, 0xFFFD).al(), '$');
     EXPECT_EQ(screen_rows(m, 1), "end wraps\n");
+}
+
+// 09h on the host's standard output: TABs become blanks from DOS's column, and a budget used up
+// inside the string ends it at the character where it ran out; DOS's column and character buffer
+// are left as the last character written left them. One line for each budget, from one too
+// small for the program to reach the call to one that lets the whole string out.
+TEST(console_string, on_the_hosts_output_is_cooked_and_ends_where_the_budget_does) {
+    std::string report;
+    for (std::uint64_t budget = 3; budget <= 14; ++budget) {
+        test_support::test_laptop laptop = test_support::booted_laptop();
+        machine& m = *laptop.machine;
+        t1400::add_system_file(m, "\\COOKED.COM", cpu_test_support::fixture_bytes("cooked_string"), 0x01);
+        m.settings.instruction_budget = budget;
+        static_cast<void>(t1400::run_from_shell(m, "A:\\COOKED.COM", ""));
+        std::string shown;
+        for (const char ch : *laptop.captured)
+            shown += ch == '\t' ? "<TAB>" : ch == '\b' ? "<BS>" : ch == '\r' ? "<CR>" : std::string(1, ch);
+        char facts[64];
+        std::snprintf(facts, sizeof facts, "%2llu: column %u, last %02X: ", static_cast<unsigned long long>(budget),
+                      m.mem.read8(t1400::layout::dos_data_segment, t1400::layout::dos_output_column),
+                      m.mem.read8(t1400::layout::dos_data_segment, t1400::layout::dos_character_buffer));
+        report += facts + shown + "|\n";
+    }
+    test_support::expect_golden(report, "t1400/dos/golden/cooked_string_budgets.txt");
 }
 
 // Real DOS would print the segment round and round; the machine stops after it once.
