@@ -95,15 +95,6 @@ page_set memory::pages_written() const {
     return written;
 }
 
-std::uint8_t memory::read8(linear_t address) const {
-    address &= memory_size - 1;
-    return bytes_[address];
-}
-
-std::uint16_t memory::read16(linear_t address) const {
-    return static_cast<std::uint16_t>(read8(address) | (read8(address + 1) << 8));
-}
-
 void memory::write8(linear_t address, std::uint8_t value) {
     address &= memory_size - 1;
     switch (region_at(address)) {

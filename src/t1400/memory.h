@@ -85,8 +85,11 @@ public:
     segment_t conventional_end() const { return conventional_end_; }
     region region_at(linear_t address) const { return region_of(address & (memory_size - 1), conventional_end_); }
 
-    std::uint8_t read8(linear_t address) const;
-    std::uint16_t read16(linear_t address) const;
+    // Reads, the host code's commonest work on memory, inline.
+    std::uint8_t read8(linear_t address) const { return bytes_[address & (memory_size - 1)]; }
+    std::uint16_t read16(linear_t address) const {
+        return static_cast<std::uint16_t>(read8(address) | (read8(address + 1) << 8));
+    }
     void write8(linear_t address, std::uint8_t value);
     void write16(linear_t address, std::uint16_t value);
 

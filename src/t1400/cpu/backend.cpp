@@ -492,8 +492,11 @@ run_outcome execute(run_context& run) {
     for (;;) {
         const clock_type::time_point steady =
             run.steady_after_service ? *run.steady_after_service : machine_steady_time(run.m);
-        if (auto stop = requested_stop(run)) return *stop;
-        if (auto stop = budget_stop(run, steady)) return *stop;
+        // Before the stub's IRET the service has just looked at the stops.
+        if (!(run.step_next && run.steady_after_service)) {
+            if (auto stop = requested_stop(run)) return *stop;
+            if (auto stop = budget_stop(run, steady)) return *stop;
+        }
         follow_interrupt_flag(run);
         run.core.stop_on_interrupt_flag = run.m.mem.standby_request_written;
         const v20::bus bus = bus_of(run);
