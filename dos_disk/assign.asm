@@ -6,7 +6,10 @@
 ; gives DOS the drive a letter is assigned to in the calls that name a drive: by number in DL
 ; (0Eh from 0 for A, 1Ch 32h 36h 47h from 1; 19h names the letter 0Eh was given), by a path that starts with "x:" (39h-3Dh 41h 43h
 ; 4Bh 4Eh 5Ah 5Bh at DS:DX, 60h at DS:SI, 56h at DS:DX and ES:DI; the path goes to DOS as a copy
-; with the letter changed, the caller's own is left as it was). INT 2Fh AX=0600h answers AL=FFh
+; with the letter changed, the caller's own is left as it was), and by an FCB's drive byte
+; (0Fh 11h 12h 13h 16h 17h 23h, the FCB at DS:DX: the byte is changed for the call, and put
+; back after it but for an open or a create, after which it names the drive DOS opened the
+; file on, as DOS leaves it). INT 2Fh AX=0600h answers AL=FFh
 ; when ASSIGN is resident, AX=0601h gives in ES the segment whose offset 0103h holds the table:
 ; 26 bytes, the drive (1 for A) each letter goes to.
 
@@ -37,6 +40,12 @@ second_path     times   PATH_SIZE db 0
 ; Functions that take a path at DS:DX.
 path_functions  db      39h, 3Ah, 3Bh, 3Ch, 3Dh, 41h, 43h, 4Bh, 4Eh, 5Ah, 5Bh
 PATH_FUNCTIONS  equ     $ - path_functions
+; Functions that take an FCB at DS:DX.
+fcb_functions   db      0Fh, 11h, 12h, 13h, 16h, 17h, 23h
+FCB_FUNCTIONS   equ     $ - fcb_functions
+fcb_drive       db      0               ; the drive byte the caller's FCB had
+fcb_drive_at    dw      0
+fcb_function    db      0
 ; Functions that take a drive in DL, 1 for A.
 number_functions db     1Ch, 32h, 36h, 47h
 NUMBER_FUNCTIONS equ    $ - number_functions
@@ -57,6 +66,12 @@ on_21:  cmp     ah, 0Eh
         repne scasb
         xchg    al, ah
         je      .number
+        mov     di, fcb_functions
+        mov     cx, FCB_FUNCTIONS
+        xchg    al, ah
+        repne scasb
+        xchg    al, ah
+        je      .fcb
         mov     di, path_functions
         mov     cx, PATH_FUNCTIONS
         xchg    al, ah
@@ -71,6 +86,10 @@ on_21:  cmp     ah, 0Eh
         cmp     ah, 56h
         je      by_rename
         jmp     far [cs:old_21]
+.fcb:   pop     es
+        pop     cx
+        pop     di
+        jmp     by_fcb
 .number:
         pop     es
         pop     cx
@@ -85,6 +104,49 @@ on_21:  cmp     ah, 0Eh
         mov     dl, [cs:drive_map + bx - 1]
         pop     bx
 .chain: jmp     far [cs:old_21]
+
+; The FCB at DS:DX (an extended one's normal part after its 7 bytes), its drive byte 1-26
+; changed to the drive that letter goes to; 0, the current drive, is DOS's to know.
+by_fcb: push    bx
+        mov     bx, dx
+        cmp     byte [bx], 0FFh
+        jne     .normal
+        add     bx, 7
+.normal:
+        push    ax
+        mov     al, [bx]
+        dec     al
+        cmp     al, 25
+        ja      .plain
+        mov     [cs:fcb_drive], al
+        inc     byte [cs:fcb_drive]
+        mov     [cs:fcb_drive_at], bx
+        push    bx
+        mov     bl, al
+        mov     bh, 0
+        mov     al, [cs:drive_map + bx]
+        pop     bx
+        mov     [bx], al
+        pop     ax
+        pop     bx
+        mov     [cs:fcb_function], ah
+        pushf
+        call    far [cs:old_21]
+        cmp     byte [cs:fcb_function], 0Fh
+        je      .kept
+        cmp     byte [cs:fcb_function], 16h
+        je      .kept
+        push    bx
+        push    ax
+        mov     bx, [cs:fcb_drive_at]
+        mov     al, [cs:fcb_drive]
+        mov     [bx], al
+        pop     ax
+        pop     bx
+.kept:  iret
+.plain: pop     ax
+        pop     bx
+        jmp     far [cs:old_21]
 
 ; 0Eh: DL from 0 for A. The letter chosen is kept for 19h.
 by_letter_number:

@@ -1,11 +1,14 @@
-// ASSIGN at the prompt: a drive's requests sent to another, by path, by drive number and by
-// the current drive; ASSIGN alone puts them back; its errors.
+// ASSIGN at the prompt: a drive's requests sent to another, by path, by drive number, by the
+// current drive and by an FCB's drive byte; ASSIGN alone puts them back; its errors.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "fixtures/fixture_programs.h"
 #include "support/golden.h"
 #include "support/prompt_session.h"
+#include "t1400/drives/drive.h"
 
 namespace {
 
@@ -28,6 +31,27 @@ TEST(assign, refuses_what_it_cannot_take) {
     script += "DIR A:\\SAMPLES /W\r\n";
     test_support::expect_golden(test_support::prompt_session_transcript({{}, script, {}}),
                                 "dos_disk/golden/assign/refused.txt");
+}
+
+void add_fixtures(t1400::machine& m) {
+    for (const fixtures::fixture_program& fixture : fixtures::fixture_programs())
+        t1400::add_system_file(m, std::string("\\FIXTURES\\") + fixture.dos_name,
+                               std::vector<std::uint8_t>(fixture.bytes, fixture.bytes + fixture.size), 0x01);
+}
+
+// B:, the drive without a disk, sent to C: for FCBs: open, search, size, rename and delete all
+// reach C:'s files; an FCB of the default drive stays on it.
+TEST(assign, sends_an_fcbs_drive_to_another) {
+    std::string script;
+    for (const char* line : {"ASSIGN B=C", "A:\\FIXTURES\\FCBTYPE B:NOTE.TXT", "A:\\FIXTURES\\FCBDO S B:*.TXT",
+                             "A:\\FIXTURES\\FCBDO Z B:NOTE.TXT", "A:\\FIXTURES\\FCBDO R B:OLD.TXT B:NEW.TXT",
+                             "A:\\FIXTURES\\FCBDO D B:NEW.TXT", "A:\\FIXTURES\\FCBDO S B:*.*",
+                             "A:\\FIXTURES\\FCBDO D B:NEW.TXT", "A:\\FIXTURES\\FCBDO S *.TXT"})
+        script += std::string(line) + "\r\n";
+    test_support::expect_golden(
+        test_support::prompt_session_transcript(
+            {{{"NOTE.TXT", std::string(200, 'n')}, {"OLD.TXT", "old\r\n"}}, script, add_fixtures}),
+        "dos_disk/golden/assign/fcbs.txt");
 }
 
 }  // namespace
