@@ -1,5 +1,6 @@
 // The least a run of the machine must do: read its image, check the checksum, and write it back
-// atomically (a temporary beside it, synced, renamed). The speed script measures lapmgr against it.
+// atomically (a temporary beside it, synced, renamed); with --read, the least a run that changes
+// nothing must do: read and check. The speed script measures lapmgr against both.
 #include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -10,11 +11,12 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: image_floor IMAGE\n");
+    const bool read_only = argc == 3 && std::string(argv[1]) == "--read";
+    if (argc != 2 && !read_only) {
+        std::fprintf(stderr, "usage: image_floor [--read] IMAGE\n");
         return 2;
     }
-    const std::string path = argv[1];
+    const std::string path = argv[argc - 1];
     constexpr std::size_t checksum_at = 4096 + 0x100000;
     std::vector<std::uint8_t> image(checksum_at + 4);
     const int in = ::open(path.c_str(), O_RDONLY);
@@ -31,6 +33,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "image_floor: %s is damaged (checksum)\n", path.c_str());
         return 1;
     }
+    if (read_only) return 0;
     std::string temporary = path + ".tmp-XXXXXX";
     const int out = ::mkstemp(temporary.data());
     const bool written = out >= 0 && ::write(out, image.data(), image.size()) == static_cast<ssize_t>(image.size()) &&
