@@ -92,7 +92,8 @@ void read_memory_as_the_commands_do(t1400::machine& m) {
 }
 
 void type_at_the_prompt(t1400::machine& m) {
-    static const std::string lines = "VER\r\nDIR A:\\\r\nEXIT\r\n";
+    // The prompt's own output goes to the host; a command's output to CON runs the screen's handlers.
+    static const std::string lines = "VER\r\nVER > CON\r\nDIR A:\\\r\nEXIT\r\n";
     std::size_t typed = 0;
     m.host.read_key = t1400::keys_from_bytes(
         [&](int) { return typed < lines.size() ? static_cast<unsigned char>(lines[typed++]) : t1400::byte_stream_end; },

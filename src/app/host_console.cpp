@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -98,9 +99,21 @@ void require_screen_size() {
                              "; enlarge the window, or give the prompt its commands through a pipe");
 }
 
+// What standard input has within the timeout, appended to `into`: the bytes' count, 0 at its end,
+// -1 when none came in time or a signal came first (so that the BIOS looks at Ctrl-C).
+long read_input(int timeout_ms, std::string& into) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&input, 1, timeout_ms) <= 0) return -1;
+    char bytes[4096];
+    const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
+    if (n < 0) return errno == EINTR || errno == EAGAIN ? -1 : 0;
+    into.append(bytes, static_cast<std::size_t>(n));
+    return n;
+}
+
 }  // namespace
 
-host_console::host_console(t1400::machine& m, screen_view view) : m_(m) {
+host_console::host_console(t1400::machine& m, screen_view view) : m_(m), piped_(read_input) {
     m.host.stdout_is_terminal = ::isatty(STDOUT_FILENO) == 1;
     m.host.stdin_is_terminal = ::isatty(STDIN_FILENO) == 1;
     m.host.write_stdout = hold_stdout;
@@ -113,6 +126,7 @@ host_console::host_console(t1400::machine& m, screen_view view) : m_(m) {
     m.host.read_key = [this](int timeout_ms) { return next_key(timeout_ms); };
     // A pipe's bytes wait until the machine asks for a key; a terminal's are watched for the escape.
     if (m.host.stdin_is_terminal) m.host.watch_keys = [this] { watch_keys(); };
+    m.host.console_to_stdout = view == screen_view::full_screen && !m.host.stdout_is_terminal;
     if (view == screen_view::full_screen && m.host.stdin_is_terminal && m.host.stdout_is_terminal) {
         require_screen_size();
         enter_keys_mode(true);
@@ -234,7 +248,8 @@ void host_console::enter_keys_mode(bool ctrl_c_is_a_key) {
 }
 
 int host_console::read_byte(int timeout_ms) {
-    if (m_.host.stdin_is_terminal) enter_keys_mode(false);
+    if (!m_.host.stdin_is_terminal) return piped_.next_byte(timeout_ms);
+    enter_keys_mode(false);
     pollfd input{STDIN_FILENO, POLLIN, 0};
     const int ready = ::poll(&input, 1, timeout_ms);
     if (ready == 0) return t1400::byte_stream_timeout;

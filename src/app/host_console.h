@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/piped_input.h"
 #include "terminal/full_screen.h"
 #include "terminal/stream_view.h"
 #include "terminal/terminal_capabilities.h"
@@ -27,7 +28,8 @@ bool host_interrupted();
 // How a terminal on standard output shows the laptop's screen.
 enum class screen_view {
     stream,       // text as the BIOS writes it, kept in the terminal's scrollback
-    full_screen,  // the whole screen in the terminal's alternate screen (with a terminal on input too)
+    full_screen,  // the whole screen in the terminal's alternate screen (with a terminal on input too);
+                  // with standard output no terminal, the session's transcript there
 };
 
 // Attached for the length of one run. A terminal on standard input is switched to reading key
@@ -42,6 +44,9 @@ public:
     ~host_console();
     host_console(const host_console&) = delete;
     host_console& operator=(const host_console&) = delete;
+
+    // Why standard input ended before its end, when a line of it could not be typed.
+    const std::optional<std::string>& input_refusal() const { return piped_.refusal(); }
 
 private:
     int read_byte(int timeout_ms);
@@ -61,6 +66,7 @@ private:
     std::string held_errors_;        // the machine's lines for stderr, shown once the full screen is left
     std::function<t1400::host_key(int timeout_ms)> keys_;  // the terminal's or the pipe's
     std::deque<t1400::host_key> typed_ahead_;              // taken in while the machine took none
+    piped_input piped_;                                    // standard input when no terminal
     bool input_closed_ = false;                            // by the host's escape: the session ends
     std::optional<std::uint16_t> escaped_program_;         // the PSP of the program it stopped
     termios saved_{};

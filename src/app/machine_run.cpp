@@ -129,6 +129,11 @@ int run_machine(const char* program, bool fresh, const kept_settings_change& cha
             // The machine is as the resident handler left it: kept, as every other run's is.
             m->host.write_stderr(std::string(program) + ": " + cut_off.what() + "\n");
         }
+        // What ran had only part of its input: a script must not take that for success.
+        if (const auto& refusal = console.input_refusal()) {
+            m->host.write_stderr(std::string(program) + ": " + *refusal + "; the input ended before that line\n");
+            result = exit_status::command_line;
+        }
         image.save(*m);
         return result;
     } catch (const std::exception& error) {

@@ -47,6 +47,9 @@ struct refused_call {
 struct host_io {
     bool stdout_is_terminal = false;
     std::function<void(std::string_view)> write_stdout;  // raw bytes to the host's standard output
+    // Standard output is the session's transcript: what DOS writes to its console device (the echo
+    // of a read of CON, the critical error's question) goes there too, in order with the rest.
+    bool console_to_stdout = false;
     std::function<void(std::string_view)> write_stderr;
     // What write_stdout holds back, to the host now: where a person waits to see it.
     std::function<void()> flush_stdout;
@@ -62,6 +65,10 @@ struct host_io {
     bool stdin_is_terminal = false;
     std::function<void(std::string_view)> write_trace;  // the trace's lines, when tracing
 };
+
+// How a line DOS's buffered input (0Ah) read came to its end; the shell's own reads tell a line
+// the host's input cut short (no key will come after it) from one entered.
+enum class console_line_end : std::uint8_t { entered, cancelled, input_over };
 
 // A name of 5Ah: the clock reading its search started from and the number after the one made.
 struct temporary_name_numbers {
@@ -91,6 +98,8 @@ struct machine_state {
     std::vector<std::string> console_lines;  // lines entered at the console, the last one DOS's template
     std::vector<running_process> processes;  // the programs running now, innermost last
     program_ending last_ending;              // of the last program exec ran
+    // How DOS's last 0Ah line ended.
+    console_line_end last_buffered_line_end = console_line_end::entered;
     // DOS aborted a call of the primary shell after a critical error or Ctrl-C, as this says: a
     // process that is its own parent is not ended but goes on at its termination address, the
     // shell's prompt.

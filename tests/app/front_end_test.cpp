@@ -180,9 +180,11 @@ TEST_F(front_end, failing_resident_handlers_end_the_prompt_and_lapmgr_with_a_doc
     const struct {
         std::string hook, command;
     } cases[] = {
-        {"10 D", "printf 'VER\\r\\nEXIT\\r\\n' | " + limits + t1400_binary + " prompt"},
+        // Piped, the prompt's own output goes to the host: only a command's output to CON reaches
+        // the screen's handlers.
+        {"10 D", "printf 'VER > CON\\r\\nEXIT\\r\\n' | " + limits + t1400_binary + " prompt"},
         {"16 D", "printf 'VER\\r\\nEXIT\\r\\n' | " + limits + t1400_binary + " prompt"},
-        {"29 D", "printf 'VER\\r\\nEXIT\\r\\n' | " + limits + t1400_binary + " prompt"},
+        {"29 D", "printf 'VER > CON\\r\\nEXIT\\r\\n' | " + limits + t1400_binary + " prompt"},
         {"10 D", limits + lapmgr + " MAP"},
         {"10 L", limits + lapmgr + " MAP"},
         {"10 O", limits + lapmgr + " MAP"},
@@ -328,6 +330,49 @@ TEST_F(front_end, arguments_reach_dos_in_code_page_437) {
     const command_result accented = run(t1400_binary + " run A:\\\\SAMPLES\\\\ECHOTAIL café Ω");
     EXPECT_EQ(accented.exit_code, 0);
     EXPECT_EQ(accented.out, " caf\x82 \xEA\r\n");
+}
+
+// Piped, the prompt's output is what the laptop's screen showed, in order: each prompt, the line
+// typed, the command's output, the critical error's question with the key that answered it (each
+// question takes one key, so the answers stand without a line end), and the echo of COPY CON's
+// lines, which DOS writes to the CON device itself. UTF-8 is typed in code page 437.
+TEST_F(front_end, a_piped_session_reads_as_the_screen_showed_it) {
+    ASSERT_EQ(run(t1400_binary + " reset").exit_code, 0);
+    write_file("session.txt",
+               "DIR B:\n"
+               "FF"
+               "VER\n"
+               "ECHO café\n"
+               "COPY CON NOTE.TXT\n"
+               "hello\n"
+               "\x1A\n"
+               "TYPE NOTE.TXT\n");
+    const command_result session = run(t1400_binary + " prompt < session.txt");
+    EXPECT_EQ(session.exit_code, 0);
+    EXPECT_EQ(error_output(), "");
+    test_support::expect_golden(session.out, "app/golden/piped_session.txt");
+}
+
+// A line of standard input that code page 437 cannot hold is not typed, not even in part: the
+// input ends before it, and the status says the session did not have all of its input.
+TEST_F(front_end, a_piped_line_the_laptop_cannot_type_ends_the_input_before_it) {
+    const std::string ver = "C>VER\r\n\r\nMS-DOS Version 3.30\r\n\r\n\r\n";
+    const struct {
+        std::string input, out, refusal;
+    } cases[] = {
+        {"VER\nECHO ☃ snow\nECHO after\n", ver + "C>",
+         "line 2 of standard input holds '☃', which the laptop's character set (code page 437) does not have"},
+        {"VER\nVER\nECHO caf\x82", ver + ver + "C>", "line 3 of standard input holds the byte 82h, which is not UTF-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        ASSERT_EQ(run(t1400_binary + " reset").exit_code, 0);
+        write_file("session.txt", c.input);
+        const command_result session = run(t1400_binary + " prompt < session.txt");
+        EXPECT_EQ(session.exit_code, 2);
+        EXPECT_EQ(session.out, c.out);
+        EXPECT_EQ(error_output(), "t1400: " + c.refusal + "; the input ended before that line\n");
+    }
 }
 
 // DOS's start-up runs C:\AUTOEXEC.BAT at a cold boot, and what it loads stays resident.

@@ -49,7 +49,7 @@ TEST(attrib, shows_and_changes_read_only_and_archive) {
 struct attrib_error {
     const char* command_line;
     const char* keys;     // typed after it: the answer to a critical error's question
-    const char* message;  // what the screen shows below the command line
+    const char* message;  // what the screen shows (the command line is echoed on standard output)
     int exit_code;
 };
 
@@ -61,8 +61,8 @@ TEST_P(attrib_errors, are_told_on_standard_error) {
     const attrib_error& e = GetParam();
     const test_support::prompt_session_run run =
         test_support::run_prompt_session({files, std::string(e.command_line) + "\r\n" + e.keys, {}});
-    EXPECT_EQ(run.screen, std::string(e.command_line) + "\n" + e.message);
-    EXPECT_EQ(run.output, "C>\r\nC>");
+    EXPECT_EQ(run.screen, e.message);
+    EXPECT_EQ(run.output, "C>" + std::string(e.command_line) + "\r\n\r\nC>");
     EXPECT_EQ(run.return_code, e.exit_code);
 }
 

@@ -57,7 +57,7 @@ TEST(chkdsk, reports_drive_c_in_clusters_of_2_kb) {
 struct chkdsk_error {
     const char* command_line;
     const char* keys;     // typed after it: the answer to a critical error's question
-    const char* message;  // what the screen shows below the command line
+    const char* message;  // what the screen shows (the command line is echoed on standard output)
 };
 
 void PrintTo(const chkdsk_error& e, std::ostream* out) { *out << e.command_line; }
@@ -68,8 +68,8 @@ TEST_P(chkdsk_errors, are_told_on_standard_error_with_exit_code_1) {
     const chkdsk_error& e = GetParam();
     const test_support::prompt_session_run run =
         test_support::run_prompt_session({files, std::string(e.command_line) + "\r\n" + e.keys, {}});
-    EXPECT_EQ(run.screen, std::string(e.command_line) + "\n" + e.message);
-    EXPECT_EQ(run.output, "C>\r\nC>");
+    EXPECT_EQ(run.screen, e.message);
+    EXPECT_EQ(run.output, "C>" + std::string(e.command_line) + "\r\n\r\nC>");
     EXPECT_EQ(run.return_code, 1);
 }
 

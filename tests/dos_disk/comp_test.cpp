@@ -37,7 +37,7 @@ TEST(comp, compares_pairs_of_files) {
 struct comp_error {
     const char* command_line;
     const char* keys;     // typed after it: a critical error's answer, then the one to "more files"
-    const char* message;  // what the screen shows below the command line
+    const char* message;  // what the screen shows (the command line is echoed on standard output)
 };
 
 void PrintTo(const comp_error& e, std::ostream* out) { *out << e.command_line; }
@@ -48,7 +48,7 @@ TEST_P(comp_errors, tell_the_file_on_standard_error_with_exit_code_1) {
     const comp_error& e = GetParam();
     const test_support::prompt_session_run run =
         test_support::run_prompt_session({{{"ONE.TXT", "one"}}, std::string(e.command_line) + "\r\n" + e.keys, {}});
-    EXPECT_EQ(run.screen, std::string(e.command_line) + "\n" + e.message);
+    EXPECT_EQ(run.screen, e.message);
     EXPECT_EQ(run.return_code, 1);
 }
 

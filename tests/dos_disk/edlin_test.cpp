@@ -137,8 +137,8 @@ TEST_P(edlin_errors, are_told_and_leave_the_files_with_exit_code_1) {
         {{{"OLD.TXT", "old\r\n"}, {"OLD.BAK", "older\r\n"}},
          std::string(e.command_line) + "\r\n" + e.keys,
          [](t1400::machine& m) { ASSERT_EQ(::chmod((m.settings.drive_c + "/OLD.TXT").c_str(), 0444), 0); }});
-    EXPECT_EQ(run.output, "C>" + std::string(e.message) + "\r\n\r\nC>");
-    EXPECT_EQ(run.screen, std::string(e.command_line) + "\n" + e.critical);
+    EXPECT_EQ(run.output, "C>" + std::string(e.command_line) + "\r\n" + e.message + "\r\n\r\nC>");
+    EXPECT_EQ(run.screen, e.critical);
     EXPECT_EQ(run.return_code, 1);
     EXPECT_EQ(run.drive_c, "== OLD.BAK (7 bytes)\nolder\r\n\n== OLD.TXT (5 bytes)\nold\r\n\n");
 }

@@ -46,7 +46,7 @@ TEST(find, searches_files_and_standard_input) {
 struct find_error {
     const char* command_line;
     const char* keys;     // typed after it: the answer to a critical error's question
-    const char* message;  // what the screen shows below the command line
+    const char* message;  // what the screen shows (the command line is echoed on standard output)
     const char* output;   // what FIND writes to standard output
     int exit_code;
 };
@@ -59,8 +59,8 @@ TEST_P(find_errors, are_told_on_standard_error) {
     const find_error& e = GetParam();
     const test_support::prompt_session_run run =
         test_support::run_prompt_session({texts, std::string(e.command_line) + "\r\n" + e.keys, {}});
-    EXPECT_EQ(run.screen, std::string(e.command_line) + "\n" + e.message);
-    EXPECT_EQ(run.output, std::string("C>") + e.output + "\r\nC>");
+    EXPECT_EQ(run.screen, e.message);
+    EXPECT_EQ(run.output, "C>" + std::string(e.command_line) + "\r\n" + e.output + "\r\nC>");
     EXPECT_EQ(run.return_code, e.exit_code);
 }
 

@@ -71,7 +71,7 @@ TEST(sort, sorts_a_listing_through_two_pipes) {
 
 struct sort_error {
     const char* command_line;
-    const char* message;  // what the screen shows below the command line
+    const char* message;  // what the screen shows (the command line is echoed on standard output)
     int exit_code;
 };
 
@@ -85,8 +85,8 @@ TEST_P(sort_errors, are_told_on_standard_error_with_nothing_sorted) {
         {"WORDS.TXT", words}, {"BIG.TXT", std::string(70'000, 'x')}, {"MANY.TXT", std::string(5'000 * 2, '\n')}};
     const test_support::prompt_session_run run =
         test_support::run_prompt_session({files, std::string(e.command_line) + "\r\n", {}});
-    EXPECT_EQ(run.screen, std::string(e.command_line) + "\n" + e.message);
-    EXPECT_EQ(run.output, "C>\r\nC>");
+    EXPECT_EQ(run.screen, e.message);
+    EXPECT_EQ(run.output, "C>" + std::string(e.command_line) + "\r\n\r\nC>");
     EXPECT_EQ(run.return_code, e.exit_code);
 }
 

@@ -161,8 +161,9 @@ TEST(xcopy, deletes_the_file_a_full_disk_could_not_take) {
         {files, "XCOPY *.* BACK\\\r\n", [&](t1400::machine&) { room.emplace(32768); }});
     room.reset();
     EXPECT_EQ(run.output,
-              "C>Reading source file(s)...\r\nA.TXT\r\nB.DAT\r\nC.TXT\r\n        1 File(s) copied\r\n\r\nC>");
-    EXPECT_EQ(run.screen, "XCOPY *.* BACK\\\nInsufficient disk space\n");
+              "C>XCOPY *.* BACK\\\r\nReading source file(s)...\r\nA.TXT\r\nB.DAT\r\nC.TXT\r\n        1 File(s) "
+              "copied\r\n\r\nC>");
+    EXPECT_EQ(run.screen, "Insufficient disk space\n");
     EXPECT_EQ(run.return_code, 4);
     EXPECT_EQ(run.drive_c, "== A.TXT (7 bytes)\nsmall\r\n\n== B.DAT (40000 bytes)\n" + files[1].bytes +
                                "\n== BACK/A.TXT (7 bytes)\nsmall\r\n\n== C.TXT (7 bytes)\nafter\r\n\n");
@@ -190,7 +191,8 @@ struct xcopy_error {
     const char* command_line;
     const char* keys;     // typed after it
     const char* output;   // its standard output
-    const char* message;  // what the screen shows below the command line: standard error and DOS's questions
+    const char* message;  // what the screen shows: standard error and DOS's questions (the command line
+                          // is echoed on standard output)
     int exit_code;
 };
 
@@ -203,8 +205,8 @@ TEST_P(xcopy_errors, are_told_with_their_exit_codes_and_write_nothing) {
     const std::vector<c_file> files = {{"ONE.TXT", "one\r\n"}, {"SUB/TWO.TXT", "two\r\n"}};
     const test_support::prompt_session_run run =
         test_support::run_prompt_session({files, std::string(e.command_line) + "\r\n" + e.keys, {}});
-    EXPECT_EQ(run.output, std::string("C>") + e.output + "\r\nC>");
-    EXPECT_EQ(run.screen, std::string(e.command_line) + "\n" + e.message);
+    EXPECT_EQ(run.output, "C>" + std::string(e.command_line) + "\r\n" + e.output + "\r\nC>");
+    EXPECT_EQ(run.screen, e.message);
     EXPECT_EQ(run.return_code, e.exit_code);
     EXPECT_EQ(run.drive_c, "== ONE.TXT (5 bytes)\none\r\n\n== SUB/TWO.TXT (5 bytes)\ntwo\r\n\n");
 }

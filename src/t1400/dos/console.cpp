@@ -658,6 +658,9 @@ void buffered_input(machine& m, cpu_regs& r) {
     const console_line edited =
         edit_line(m, standard_input_key, limit - 1u, standard_output(r), buffer_template(m, buffer, limit));
     if (edited.cancelled) to_standard_output(m, r, '\n');
+    m.last_buffered_line_end = edited.cancelled ? console_line_end::cancelled
+                               : edited.entered ? console_line_end::entered
+                                                : console_line_end::input_over;
     const std::string& line = edited.text;
     for (std::size_t i = 0; i < line.size(); ++i)
         m.mem.write8(buffer + 2 + static_cast<linear_t>(i), static_cast<std::uint8_t>(line[i]));

@@ -102,11 +102,7 @@ constexpr std::string_view device_error_texts[] = {
 };
 
 void console_text(machine& m, std::string_view text) {
-    for (const char ch : text) {
-        cpu_regs r;
-        r.set_al(static_cast<std::uint8_t>(ch));
-        raise_interrupt(m, 0x29, r);
-    }
+    console_write(m, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
 // "drive A", or for a character device (its header's attribute bit 15) "device PRN".

@@ -331,6 +331,8 @@ void console_write(machine& m, const std::uint8_t* bytes, std::size_t count) {
     // A handler that DOS ended the caller in, or that cut the primary shell off, ends the output.
     const segment_t caller = current_psp(m);
     for (std::size_t i = 0; i < count && current_psp(m) == caller && !m.shell_handler_failed; ++i) {
+        if (m.host.console_to_stdout && m.host.write_stdout)
+            m.host.write_stdout(std::string_view(reinterpret_cast<const char*>(bytes + i), 1));
         cpu_regs r;
         r.set_al(bytes[i]);
         raise_interrupt(m, 0x29, r);

@@ -60,7 +60,9 @@ TEST(command_com, an_emptied_environment_stays_one_dos_can_copy) {
                                        "A:\\SAMPLES\\ECHOTAIL empty\r\n"
                                        "SET A=1\r\n"
                                        "SET\r\n");
-    EXPECT_EQ(out, "C>\r\nC>\r\nC>\r\nC> empty\r\n\r\nC>\r\nC>A=1\r\n\r\nC>");
+    EXPECT_EQ(out,
+              "C>SET PATH=\r\n\r\nC>SET COMSPEC=\r\n\r\nC>SET\r\n\r\nC>A:\\SAMPLES\\ECHOTAIL empty\r\n empty\r\n\r\n"
+              "C>SET A=1\r\n\r\nC>SET\r\nA=1\r\n\r\nC>");
     const t1400::segment_t master_environment = 0x0E63;
     EXPECT_EQ(t1400::read_asciiz(laptop.machine->mem, master_environment, 0, 160), "A=1");
     EXPECT_EQ(laptop.machine->mem.read8(master_environment, 4), 0);
@@ -68,7 +70,7 @@ TEST(command_com, an_emptied_environment_stays_one_dos_can_copy) {
 
 TEST(command_com, ends_at_the_end_of_its_input) {
     auto laptop = test_support::booted_laptop();
-    EXPECT_EQ(run_prompt(*laptop.machine, "VER"), "C>\r\nMS-DOS Version 3.30\r\n\r\n\r\nC>");
+    EXPECT_EQ(run_prompt(*laptop.machine, "VER"), "C>VER\r\n\r\nMS-DOS Version 3.30\r\n\r\n\r\nC>");
 }
 
 TEST(command_com, started_as_a_program_ends_with_exit_and_frees_its_memory) {

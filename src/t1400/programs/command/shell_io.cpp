@@ -43,22 +43,43 @@ bool write_all(shell& s, std::uint16_t handle, const std::string& bytes) {
 
 void say(shell& s, const std::string& text) { write_all(s, 1, text); }
 
-std::optional<std::string> read_line(shell& s) {
-    std::string line;
-    for (;;) {
-        cpu_regs r = call(s, 0x3F00);
-        r.bx = 0;
-        r.cx = 1;
-        r.dx = line_buffer;
+namespace {
+
+constexpr std::uint8_t line_capacity = 128;  // with its CR, as COMMAND.COM's buffer holds
+
+// The end of the line typed, through 06h, which checks for no Ctrl-C: a Ctrl-C typed after Enter
+// stops the command at its first output, below the line, rather than overwrite the prompt.
+void end_typed_line(shell& s, std::string_view end) {
+    for (const char ch : end) {
+        cpu_regs r = call(s, 0x0600);
+        r.set_dl(static_cast<std::uint8_t>(ch));
         dos(s, r);
-        // More than the one byte asked for: the call came back without reaching DOS.
-        if (!r.carry_set() && r.ax > 1) shell_calls_cut_off(s.p, 0x21);
-        if (r.carry_set() || r.ax == 0) return line.empty() ? std::nullopt : std::optional(line);
-        const auto ch = static_cast<char>(s.p.m.mem.read8(s.p.psp, line_buffer));
-        if (ch == '\n') return line;
-        if (ch == 0x1A) return line.empty() ? std::nullopt : std::optional(line);
-        if (ch != '\r' && line.size() < 127) line.push_back(ch);
     }
+}
+
+}  // namespace
+
+// DOS's 0Ah reads standard input, the keyboard or what it was redirected to, echoed on standard
+// output, as COMMAND.COM reads its lines; a line of only ^Z is a line like another. Enter echoes
+// a CR: the shell ends the line on the screen. A length DOS never writes, left in the buffer, is
+// a call that never reached it.
+std::optional<std::string> read_line(shell& s) {
+    memory& mem = s.p.m.mem;
+    mem.write8(s.p.psp, line_buffer, line_capacity);
+    mem.write8(s.p.psp, static_cast<offset_t>(line_buffer + 1), 0xFF);
+    cpu_regs r = call(s, 0x0A00);
+    r.dx = line_buffer;
+    dos(s, r);
+    const std::uint8_t length = mem.read8(s.p.psp, static_cast<offset_t>(line_buffer + 1));
+    if (length >= line_capacity) shell_calls_cut_off(s.p, 0x21);
+    std::string line(length, '\0');
+    for (std::uint8_t i = 0; i < length; ++i)
+        line[i] = static_cast<char>(mem.read8(s.p.psp, static_cast<offset_t>(line_buffer + 2 + i)));
+    const console_line_end end = s.p.m.last_buffered_line_end;
+    if (end == console_line_end::input_over && line.empty()) return std::nullopt;
+    if (end == console_line_end::entered) end_typed_line(s, "\n");
+    if (end == console_line_end::input_over) end_typed_line(s, "\r\n");
+    return line;
 }
 
 void wait_for_key(shell& s) {
