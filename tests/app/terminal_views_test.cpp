@@ -62,6 +62,21 @@ TEST_F(terminal_views, keys_at_the_prompt_edit_and_recall_lines) {
     EXPECT_EQ(terminal.wait_for_exit(), 0);
 }
 
+// A line of only Ctrl-Z is a command line like another, as COMMAND.COM reads it through 0Ah:
+// shown ^Z, no such command, and the session goes on.
+TEST_F(terminal_views, a_line_of_only_ctrl_z_at_the_prompt_does_not_end_the_session) {
+    run_quietly(std::string(T1400_BINARY) + " reset");
+    pseudo_terminal terminal = prompt();
+    ASSERT_TRUE(terminal.wait_for_text("C>"));
+    terminal.type("\x1a\r");
+    ASSERT_TRUE(terminal.wait_for_text("Bad command or file name"));
+    terminal.type("ver\r");
+    ASSERT_TRUE(terminal.wait_for_text("MS-DOS Version"));
+    test_support::expect_golden(terminal.grid(), "app/golden/ctrl_z_line_grid.txt");
+    terminal.type("exit\r");
+    EXPECT_EQ(terminal.wait_for_exit(), 0);
+}
+
 // DOS's template: F2 copies up to a character, F4 skips up to one, Ins inserts without using up
 // the template, F3 copies its rest; F5 makes the line typed so far the template ("@") and starts
 // the line again below, where it began.

@@ -73,6 +73,13 @@ TEST(command_com, ends_at_the_end_of_its_input) {
     EXPECT_EQ(run_prompt(*laptop.machine, "VER"), "C>VER\r\n\r\nMS-DOS Version 3.30\r\n\r\n\r\nC>");
 }
 
+// A line of only Ctrl-Z, piped as typed, is a command line, not the end of the input.
+TEST(command_com, takes_a_line_of_only_ctrl_z_as_a_command_line) {
+    auto laptop = test_support::booted_laptop();
+    EXPECT_EQ(run_prompt(*laptop.machine, "\x1A\r\nVER\r\n"),
+              "C>^Z\r\nBad command or file name\r\n\r\nC>VER\r\n\r\nMS-DOS Version 3.30\r\n\r\n\r\nC>");
+}
+
 TEST(command_com, started_as_a_program_ends_with_exit_and_frees_its_memory) {
     auto laptop = test_support::booted_laptop();
     t1400::machine& m = *laptop.machine;
