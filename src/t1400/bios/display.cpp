@@ -23,18 +23,20 @@ struct mode_facts {
     std::uint16_t page_bytes;
     bool text;
     bool monochrome;
+    std::uint8_t mode_control;  // the CGA's mode select register: width, graphics, colour burst, video on, blink
+    std::uint8_t palette;       // the colour select register: bright palette 1 on black; mode 6 white ink
 };
 
 // Modes 0-6 of the colour adapter and 7, monochrome text, which this laptop keeps at B800h too.
 constexpr std::array<mode_facts, 8> mode_table = {{
-    {40, 0x0800, true, false},
-    {40, 0x0800, true, false},
-    {80, 0x1000, true, false},
-    {80, 0x1000, true, false},
-    {40, 0x4000, false, false},
-    {40, 0x4000, false, false},
-    {80, 0x4000, false, false},
-    {80, 0x1000, true, true},
+    {40, 0x0800, true, false, 0x2C, 0x30},
+    {40, 0x0800, true, false, 0x28, 0x30},
+    {80, 0x1000, true, false, 0x2D, 0x30},
+    {80, 0x1000, true, false, 0x29, 0x30},
+    {40, 0x4000, false, false, 0x2A, 0x30},
+    {40, 0x4000, false, false, 0x2E, 0x30},
+    {80, 0x4000, false, false, 0x1E, 0x3F},
+    {80, 0x1000, true, true, 0x29, 0x30},
 }};
 
 std::uint16_t page_bytes(const machine& m) { return m.mem.read16(bios_data_segment, layout::bda_video_page_size); }
@@ -161,6 +163,8 @@ void reset_display(machine& m, std::uint8_t mode) {
     m.mem.write16(bios_data_segment, layout::bda_cursor_shape, facts.monochrome ? 0x0B0C : 0x0607);
     m.mem.write8(bios_data_segment, layout::bda_active_page, 0);
     m.mem.write16(bios_data_segment, layout::bda_crtc_port, facts.monochrome ? 0x03B4 : 0x03D4);
+    m.mem.write8(bios_data_segment, layout::bda_mode_control, facts.mode_control);
+    m.mem.write8(bios_data_segment, layout::bda_palette, facts.palette);
     m.mem.write8(bios_data_segment, layout::bda_rows_minus_one, screen_rows - 1);
     const std::uint16_t fill = facts.text ? blank_word : 0;
     for (offset_t offset = 0; offset < video_ram_bytes; offset += 2) m.mem.write16(layout::video_segment, offset, fill);

@@ -1,5 +1,6 @@
 #include "t1400/bios/graphics_text.h"
 
+#include "t1400/bios/graphics_pixels.h"
 #include "t1400/layout.h"
 #include "t1400/machine.h"
 
@@ -7,16 +8,12 @@ namespace t1400 {
 
 namespace {
 
-constexpr offset_t odd_rows_bank = 0x2000;
-constexpr unsigned row_bytes = 80;
 constexpr unsigned cell_rows = 8;
 constexpr std::uint8_t xor_bit = 0x80;
 constexpr std::uint8_t graftabl_vector = 0x1F;
 
 // Bytes of a character cell's pixel row: 2 in the four-colour modes, 1 in mode 6.
 unsigned cell_bytes(std::uint8_t mode) { return mode == 6 ? 1 : 2; }
-
-offset_t pixel_row_offset(unsigned y) { return static_cast<offset_t>((y & 1) * odd_rows_bank + (y >> 1) * row_bytes); }
 
 std::uint8_t glyph_row(const machine& m, std::uint8_t character, unsigned row) {
     if (character < 0x80) return rom_font[character * cell_rows + row];
@@ -46,8 +43,6 @@ void fill_cell_row(machine& m, unsigned y, offset_t column_offset, unsigned byte
 }
 
 }  // namespace
-
-bool is_graphics_mode(std::uint8_t mode) { return mode >= 4 && mode <= 6; }
 
 void draw_graphics_character(machine& m, cursor_position at, std::uint8_t character, std::uint8_t colour) {
     const std::uint8_t mode = video_mode(m);

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "t1400/bios/display.h"
+#include "t1400/bios/graphics_pixels.h"
 
 namespace t1400 {
 
@@ -20,8 +21,6 @@ constexpr std::size_t rom_font_bytes = 0x80 * 8;
 
 // Generated at build time from the console font the screen's pictures use (tools/font_tables).
 extern const std::array<std::uint8_t, rom_font_bytes> rom_font;
-
-bool is_graphics_mode(std::uint8_t mode);
 
 // The glyph of `character` in the cell at `at` (rows of 8 pixels, columns of the mode's
 // width) in colour `colour` (0-3; 0-1 in mode 6) on colour 0; with bit 7 of `colour` set the

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "t1400/bios/display.h"
+#include "t1400/bios/graphics_pixels.h"
 #include "t1400/bios/graphics_text.h"
 #include "t1400/layout.h"
 #include "t1400/machine.h"
@@ -170,6 +171,29 @@ void write_repeated(machine& m, const cpu_regs& r, bool with_attribute) {
 void write_character_and_attribute(machine& m, cpu_regs& r) { write_repeated(m, r, true); }
 void write_character_only(machine& m, cpu_regs& r) { write_repeated(m, r, false); }
 
+// BH 0: BL's low 5 bits are the background (the border in the text modes, the ink in mode 6)
+// and its intensity; BH 1: BL's bit 0 picks the 320x200 palette, green-red-brown or
+// cyan-magenta-white. The BIOS keeps the register's value, as it cannot read the port back.
+void set_palette(machine& m, cpu_regs& r) {
+    constexpr std::uint8_t background_bits = 0x1F;
+    constexpr std::uint8_t palette_bit = 0x20;
+    std::uint8_t value = m.mem.read8(layout::bios_data_segment, layout::bda_palette);
+    if (r.bh() == 0)
+        value = static_cast<std::uint8_t>((value & ~background_bits) | (r.bl() & background_bits));
+    else if (r.bh() == 1)
+        value = static_cast<std::uint8_t>((value & ~palette_bit) | (r.bl() & 1 ? palette_bit : 0));
+    else
+        return;
+    m.mem.write8(layout::bios_data_segment, layout::bda_palette, value);
+}
+
+void write_pixel_function(machine& m, cpu_regs& r) { write_pixel(m, r.cx, r.dx, r.al()); }
+
+// Off the screen a pixel reads as colour 0; in the text modes AL stays.
+void read_pixel_function(machine& m, cpu_regs& r) {
+    if (graphics_shown(m)) r.set_al(read_pixel(m, r.cx, r.dx).value_or(0));
+}
+
 void teletype_function(machine& m, cpu_regs& r) { teletype(m, r.al(), r.bl()); }
 
 void get_mode(machine& m, cpu_regs& r) {
@@ -192,9 +216,9 @@ constexpr std::array<video_function, 0x10> functions = {
     read_at_cursor,                 // 08h
     write_character_and_attribute,  // 09h
     write_character_only,           // 0Ah
-    nullptr,                        // 0Bh palette
-    nullptr,                        // 0Ch write pixel
-    nullptr,                        // 0Dh read pixel
+    set_palette,                    // 0Bh
+    write_pixel_function,           // 0Ch
+    read_pixel_function,            // 0Dh
     teletype_function,              // 0Eh
     get_mode,                       // 0Fh
 };
