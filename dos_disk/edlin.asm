@@ -2,9 +2,8 @@
 ;
 ;       EDLIN [d:][path]filename [/B]
 ;
-; The file is read into memory up to three quarters of the memory free (at most the 64 KB the
-; text keeps, less a kilobyte of room to edit in); "End of input file" says all of it came in,
-; "New file" that there was none. At the "*" prompt a command is line numbers apart by commas
+; The file is read into memory up to three quarters of the memory free; "End of input file"
+; says all of it came in, "New file" that there was none. At the "*" prompt a command is line numbers apart by commas
 ; and a letter, several to a line apart by ";". A line number is n, "." (the current line), "#"
 ; (the line after the last), or +n or -n from the current line.
 ;
@@ -32,8 +31,7 @@
 %include "common/dos.inc"
 
 STACK_ROOM      equ     1024
-TEXT_PARAGRAPHS equ     0FFFh           ; the text's own segment, at most
-EDIT_ROOM       equ     1024            ; kept free of the file's text for editing
+SMALLEST_TEXT   equ     64              ; paragraphs: the least memory to edit in
 LINE_ROOM       equ     253             ; the longest line, as 0Ah's buffer of 254 takes it
 PAGE_LINES      equ     23
 NAME_ROOM       equ     80
@@ -236,37 +234,35 @@ open_file:
         mov     si, no_directory_room
         jmp     fail
 
-; The text's segment, as much of the free memory as it can use, and how much of it the file's
-; text may fill as it is read: three quarters of the memory free, less the room to edit in.
+; The text's segment: all the memory free. The file's text may fill three quarters of it as it
+; is read; the rest is for editing.
 make_text_room:
         mov     bx, 0FFFFh
         dos     DOS_ALLOCATE            ; fails, with the largest block in BX
-        mov     ax, bx
-        mov     cx, 12                  ; three quarters of BX paragraphs, in bytes
-        mul     cx
-        mov     [three_quarters], ax
-        mov     [three_quarters + 2], dx
-        cmp     bx, TEXT_PARAGRAPHS
-        jbe     .size_known
-        mov     bx, TEXT_PARAGRAPHS
-.size_known:
+        cmp     bx, SMALLEST_TEXT
+        jb      .short
         mov     si, bx
         dos     DOS_ALLOCATE
         jc      .short
         mov     [text_segment], ax
         mov     ax, si
-        shl     ax, 4
+        mov     cx, 16
+        mul     cx
         mov     [text_room], ax
-        sub     ax, EDIT_ROOM
-        jbe     .short
-        cmp     word [three_quarters + 2], 0
-        jne     .limit_known
-        cmp     [three_quarters], ax
-        jae     .limit_known
-        mov     ax, [three_quarters]
-.limit_known:
+        mov     [text_room + 2], dx
+        mov     cx, ax                  ; a quarter of it
+        mov     bx, dx
+        shr     bx, 1
+        rcr     cx, 1
+        shr     bx, 1
+        rcr     cx, 1
+        mov     [quarter], cx
+        mov     [quarter + 2], bx
+        sub     ax, cx
+        sbb     dx, bx
         mov     [read_limit], ax
-        ret
+        mov     [read_limit + 2], dx
+        jmp     forget_place
 .short:
         mov     si, insufficient_memory
         jmp     fail
@@ -276,14 +272,21 @@ read_file_text:
         mov     si, new_file_text
         cmp     byte [new_file], 0
         jne     write_message
-        mov     ax, [read_limit]
         xor     cx, cx
         ; falls through
 
-; Lines of the file at the text's end until it ends or the text would pass AX bytes, or CX lines
-; when CX is not 0; "End of input file" once it has ended.
+; Lines of the file at the text's end until it ends or the text would pass read_limit bytes,
+; or CX lines when CX is not 0 (then up to all the memory); "End of input file" once it has
+; ended.
 append_lines:
+        mov     ax, [read_limit]
+        mov     dx, [read_limit + 2]
+        jcxz    .limit_known
+        mov     ax, [text_room]
+        mov     dx, [text_room + 2]
+.limit_known:
         mov     [append_limit], ax
+        mov     [append_limit + 2], dx
 .next:
         cmp     byte [line_held], 0
         jne     .held
@@ -297,10 +300,17 @@ append_lines:
         mov     byte [line_held], 1
 .held:
         mov     ax, [text_end]
+        mov     dx, [text_end + 2]
         add     ax, [held_length]
+        adc     dx, 0
         add     ax, 2
+        adc     dx, 0
+        cmp     dx, [append_limit + 2]
+        ja      .done
+        jb      .fits
         cmp     ax, [append_limit]
         ja      .done
+.fits:
         push    cx
         mov     ax, [line_count]
         inc     ax
@@ -326,24 +336,38 @@ write_first_lines:
         mov     ax, cx
         inc     ax
         call    line_offset
-        mov     cx, di
+        mov     [move_count], ax
+        mov     [move_count + 2], dx
+        push    ax
+        push    dx
+        xor     ax, ax
+        mov     [move_from], ax
+        mov     [move_from + 2], ax
+.next:
+        call    move_chunk
+        jcxz    .written
+        mov     ax, [move_from]
+        mov     dx, [move_from + 2]
+        call    text_pointer
+        mov     dx, di
+        push    ds
+        push    es
+        pop     ds
+        call    write_output
+        pop     ds
+        call    moved_chunk
+        jmp     .next
+.written:
+        push    ds
+        pop     es
+        pop     bx
+        pop     cx
+        xor     ax, ax
         xor     dx, dx
-        call    write_text
-        xor     di, di
         call    close_room
         mov     ax, [lines_taken]
         sub     [line_count], ax
         mov     word [current], 1
-        ret
-
-; Writes CX bytes of the text from offset DX to the .$$$ file. Keeps CX.
-write_text:
-        jcxz    .done
-        push    ds
-        mov     ds, [text_segment]
-        call    write_output
-        pop     ds
-.done:
         ret
 
 ; Writes CX bytes at DS:DX to the .$$$ file; a failed or short write ends the edit there.
@@ -373,102 +397,236 @@ drop_output:
         ret
 
 ; ----------------------------------------------------------------------------------------------
-; The text: its lines in the text segment from offset 0 to text_end, each ended by CR LF.
+; The text: its lines from the start of the text segment on, text_end bytes, each ended by CR
+; LF. A place in it is a 32-bit offset (DX:AX), for the text may pass 64 KB; each access goes
+; through a pointer whose offset part is below 16, good for the 64 KB after it.
 
-; DI = where line AX starts (past the last line: the text's end). Keeps BX, DX and SI.
-line_offset:
-        mov     di, [text_end]
-        cmp     ax, [line_count]
-        ja      .end                    ; no search for the end, where lines are appended
-        push    es
-        mov     es, [text_segment]
-        xor     di, di
-        mov     cx, ax
-        dec     cx
-        jcxz    .done
-.skip:
-        push    cx
-        mov     cx, [text_end]
-        sub     cx, di
-        mov     al, 10
-        repne   scasb
-        pop     cx
-        loop    .skip
-.done:
-        pop     es
-.end:
+; ES:DI = the text's byte at DX:AX. Keeps every other register.
+text_pointer:
+        push    ax
+        push    dx
+        mov     di, ax
+        and     di, 15
+        shr     ax, 4
+        shl     dx, 12
+        or      ax, dx
+        add     ax, [cs:text_segment]
+        mov     es, ax
+        pop     dx
+        pop     ax
         ret
 
-; DI = where line AX starts, CX = its bytes with its CR LF. Keeps BX, DX and SI.
-line_extent:
-        call    line_offset
+; The place of a line found last, where the next search for a line after it starts: line 1 at
+; the text's start again once the text changes. Keeps every register.
+forget_place:
+        mov     word [known_line], 1
+        mov     word [known_offset], 0
+        mov     word [known_offset + 2], 0
+        ret
+
+; DX:AX = where line AX starts (past the last line: the text's end). Keeps BX and SI.
+line_offset:
+        cmp     ax, [line_count]
+        jbe     .search
+        mov     ax, [text_end]
+        mov     dx, [text_end + 2]
+        ret
+.search:
+        mov     cx, ax
+        cmp     ax, [known_line]
+        jae     .from_known
+        call    forget_place
+.from_known:
+        sub     cx, [known_line]        ; the lines to pass
+        mov     [known_line], ax
+        mov     ax, [known_offset]
+        mov     dx, [known_offset + 2]
+        jcxz    .found
+.next:
+        push    cx
+        call    pass_line
+        pop     cx
+        loop    .next
+.found:
+        mov     [known_offset], ax
+        mov     [known_offset + 2], dx
+        ret
+
+; DX:AX past the line at DX:AX, its LF. Keeps every register but CX.
+pass_line:
         push    es
         push    di
-        mov     es, [text_segment]
-        mov     cx, [text_end]
-        sub     cx, di
+        push    ax
+        call    text_pointer
         mov     al, 10
+        mov     cx, 0FFF0h              ; more than a line takes
         repne   scasb
+        pop     ax
         mov     cx, di
+        mov     di, ax
+        and     di, 15
+        sub     cx, di
+        add     ax, cx
+        adc     dx, 0
         pop     di
         pop     es
-        sub     cx, di
         ret
 
-; Moves the text from DI on up by CX bytes; carry set, nothing moved, when it has no room.
-; Keeps every register.
-open_room:
+; DX:AX = where line AX starts, CX = its bytes with its CR LF. Keeps BX and SI.
+line_extent:
+        call    line_offset
         push    ax
-        mov     ax, [text_end]
-        add     ax, cx
-        jc      .full
-        cmp     ax, [text_room]
-        ja      .full
+        push    dx
+        call    pass_line
+        mov     cx, ax
+        pop     dx
+        pop     ax
+        sub     cx, ax                  ; the low words differ by the line's bytes
+        ret
+
+; CX = the bytes of the next piece of a copy: move_count's, up to 0FFF0h.
+move_chunk:
+        mov     cx, 0FFF0h
+        cmp     word [move_count + 2], 0
+        jne     .done
+        cmp     [move_count], cx
+        jae     .done
+        mov     cx, [move_count]
+.done:
+        ret
+
+; A piece of CX bytes of a copy done: move_from and move_to after it, move_count less it.
+moved_chunk:
+        add     [move_from], cx
+        adc     word [move_from + 2], 0
+        add     [move_to], cx
+        adc     word [move_to + 2], 0
+        sub     [move_count], cx
+        sbb     word [move_count + 2], 0
+        ret
+
+; The move_count bytes of the text at move_from copied to move_to, first byte first: for a
+; move down, or between places apart. Keeps every register.
+copy_forward:
         pusha
-        mov     si, [text_end]
-        mov     [text_end], ax
-        mov     cx, si
-        sub     cx, di                  ; the bytes that move
-        dec     si
-        mov     di, ax
-        dec     di
+        push    es
+.next:
+        call    move_chunk
+        jcxz    .done
+        call    chunk_pointers
+        push    cx
         push    ds
-        mov     ds, [text_segment]
-        push    ds
+        mov     ds, bx
+        rep     movsb
+        pop     ds
+        pop     cx
+        call    moved_chunk
+        jmp     .next
+.done:
         pop     es
+        popa
+        ret
+
+; The move_count bytes of the text before move_from copied to before move_to, last byte first:
+; for a move up. Keeps every register.
+copy_backward:
+        pusha
+        push    es
+.next:
+        call    move_chunk
+        jcxz    .done
+        sub     [move_from], cx
+        sbb     word [move_from + 2], 0
+        sub     [move_to], cx
+        sbb     word [move_to + 2], 0
+        call    chunk_pointers
+        dec     cx
+        add     si, cx
+        add     di, cx
+        inc     cx
+        push    cx
+        push    ds
+        mov     ds, bx
         std
         rep     movsb
         cld
         pop     ds
-        push    ds
+        pop     cx
+        sub     [move_count], cx
+        sbb     word [move_count + 2], 0
+        jmp     .next
+.done:
         pop     es
         popa
-        pop     ax
+        ret
+
+; BX:SI = the text at move_from, ES:DI at move_to. Keeps CX.
+chunk_pointers:
+        mov     ax, [move_from]
+        mov     dx, [move_from + 2]
+        call    text_pointer
+        mov     si, di
+        mov     bx, es
+        mov     ax, [move_to]
+        mov     dx, [move_to + 2]
+        jmp     text_pointer
+
+; Moves the text from DX:AX on up by BX:CX bytes; carry set, nothing moved, when it has no room.
+; Keeps every register.
+open_room:
+        pusha
+        mov     si, [text_end]
+        mov     di, [text_end + 2]
+        add     si, cx
+        adc     di, bx
+        jc      .full
+        cmp     di, [text_room + 2]
+        ja      .full
+        jb      .fits
+        cmp     si, [text_room]
+        ja      .full
+.fits:
+        mov     cx, [text_end]
+        mov     bx, [text_end + 2]
+        mov     [move_from], cx
+        mov     [move_from + 2], bx
+        sub     cx, ax
+        sbb     bx, dx
+        mov     [move_count], cx
+        mov     [move_count + 2], bx
+        mov     [move_to], si
+        mov     [move_to + 2], di
+        mov     [text_end], si
+        mov     [text_end + 2], di
+        call    copy_backward
+        call    forget_place
+        popa
         clc
         ret
 .full:
-        pop     ax
+        popa
         stc
         ret
 
-; Takes the CX bytes at DI out of the text. Keeps every register.
+; Takes the BX:CX bytes at DX:AX out of the text. Keeps every register.
 close_room:
         pusha
-        mov     si, di
-        add     si, cx
-        mov     ax, [text_end]
-        sub     ax, cx
-        mov     [text_end], ax
-        mov     cx, ax
-        sub     cx, di
-        push    ds
-        mov     ds, [text_segment]
-        push    ds
-        pop     es
-        rep     movsb
-        pop     ds
-        push    ds
-        pop     es
+        mov     [move_to], ax
+        mov     [move_to + 2], dx
+        add     ax, cx
+        adc     dx, bx
+        mov     [move_from], ax
+        mov     [move_from + 2], dx
+        sub     [text_end], cx
+        sbb     [text_end + 2], bx
+        mov     cx, [text_end]
+        mov     bx, [text_end + 2]
+        sub     cx, [move_to]
+        sbb     bx, [move_to + 2]
+        mov     [move_count], cx
+        mov     [move_count + 2], bx
+        call    copy_forward
+        call    forget_place
         popa
         ret
 
@@ -477,10 +635,14 @@ fetch_line:
         call    line_extent
         sub     cx, 2
         mov     [line_length], cx
-        mov     si, di
-        mov     di, line_text
+        call    text_pointer
         push    ds
-        mov     ds, [text_segment]
+        push    es
+        pop     ds
+        mov     si, di
+        push    cs
+        pop     es
+        mov     di, line_text
         rep     movsb
         pop     ds
         ret
@@ -491,11 +653,13 @@ insert_line:
         push    cx
         call    line_offset
         pop     cx
+        push    cx
         add     cx, 2
+        xor     bx, bx
         call    open_room
+        pop     cx
         jc      .done
-        sub     cx, 2
-        mov     es, [text_segment]
+        call    text_pointer
         rep     movsb
         mov     ax, 0A0Dh
         stosw
@@ -509,16 +673,21 @@ insert_line:
 ; Takes lines AX to BX out of the text. Keeps AX and BX.
 delete_lines:
         push    ax
-        mov     dx, ax
+        push    bx
+        call    line_offset             ; where the first starts
+        mov     [delete_at], ax
+        mov     [delete_at + 2], dx
         mov     ax, bx
         inc     ax
-        call    line_offset
-        push    di
-        mov     ax, dx
-        call    line_offset
-        pop     cx
-        sub     cx, di
+        call    line_offset             ; past the last
+        mov     cx, ax
+        mov     bx, dx
+        mov     ax, [delete_at]
+        mov     dx, [delete_at + 2]
+        sub     cx, ax
+        sbb     bx, dx
         call    close_room
+        pop     bx
         pop     ax
         mov     cx, bx
         sub     cx, ax
@@ -531,17 +700,23 @@ replace_line:
         push    ax
         push    cx
         call    line_extent             ; the old line's bytes
-        mov     dx, cx
+        mov     di, cx
         pop     cx
         pop     ax
-        mov     di, [text_end]
-        sub     di, dx
-        add     di, cx
-        jc      .full
-        add     di, 2
-        jc      .full
-        cmp     di, [text_room]
+        mov     bx, [text_end]
+        mov     dx, [text_end + 2]
+        sub     bx, di
+        sbb     dx, 0
+        add     bx, cx
+        adc     dx, 0
+        add     bx, 2
+        adc     dx, 0
+        cmp     dx, [text_room + 2]
         ja      .full
+        jb      .fits
+        cmp     bx, [text_room]
+        ja      .full
+.fits:
         push    cx
         mov     bx, ax
         call    delete_lines
@@ -1153,57 +1328,84 @@ destination_missing:
 ; for a move, then taken from where it was). Carry set, nothing changed, when the text has no
 ; room for them all.
 copy_block:
+        mov     ax, [range_first]
+        call    line_offset
+        mov     [block_start], ax
+        mov     [block_start + 2], dx
         mov     ax, [range_last]
         inc     ax
         call    line_offset
-        push    di
-        mov     ax, [range_first]
-        call    line_offset
-        mov     [block_start], di
-        pop     cx
-        sub     cx, di
-        mov     [block_bytes], cx
-        mov     ax, cx
+        sub     ax, [block_start]
+        sbb     dx, [block_start + 2]
+        mov     [block_bytes], ax
+        mov     [block_bytes + 2], dx
+        mov     ax, dx                  ; the bytes of all the copies
         mul     word [copies]
+        test    dx, dx
+        jnz     .full
+        mov     bx, ax
+        mov     ax, [block_bytes]
+        mul     word [copies]
+        add     dx, bx
         jc      .full
         add     ax, [text_end]
+        adc     dx, [text_end + 2]
         jc      .full
+        cmp     dx, [text_room + 2]
+        ja      .full
+        jb      .fits
         cmp     ax, [text_room]
         ja      .full
+.fits:
         mov     ax, [range_last]
         sub     ax, [range_first]
         inc     ax
         mov     [block_lines], ax
         mov     ax, [target]
         call    line_offset
-        mov     [target_start], di
-        mov     bx, [copies]
+        mov     [target_start], ax
+        mov     [target_start + 2], dx
+        mov     ax, [copies]
+        mov     [copies_left], ax
 .next_copy:
-        mov     di, [target_start]
+        mov     ax, [target_start]
+        mov     dx, [target_start + 2]
         mov     cx, [block_bytes]
+        mov     bx, [block_bytes + 2]
         call    open_room
-        mov     si, [block_start]
-        cmp     si, di
+        mov     ax, [block_start]
+        mov     dx, [block_start + 2]
+        cmp     dx, [target_start + 2]
+        ja      .moved
         jb      .source_known
-        add     si, cx                  ; it moved up with the text after the target
-        mov     [block_start], si
+        cmp     ax, [target_start]
+        jb      .source_known
+.moved:
+        add     ax, cx                  ; it moved up with the text after the target
+        adc     dx, bx
+        mov     [block_start], ax
+        mov     [block_start + 2], dx
 .source_known:
-        push    ds
-        mov     es, [text_segment]
-        mov     ds, [text_segment]
-        rep     movsb
-        pop     ds
-        push    ds
-        pop     es
+        mov     [move_from], ax
+        mov     [move_from + 2], dx
+        mov     ax, [target_start]
+        mov     dx, [target_start + 2]
+        mov     [move_to], ax
+        mov     [move_to + 2], dx
+        mov     [move_count], cx
+        mov     [move_count + 2], bx
+        call    copy_forward
         mov     ax, [block_lines]
         add     [line_count], ax
-        dec     bx
+        dec     word [copies_left]
         jnz     .next_copy
         mov     ax, [target]
         cmp     byte [copying], 0
         jne     .current_known
-        mov     di, [block_start]
+        mov     ax, [block_start]
+        mov     dx, [block_start + 2]
         mov     cx, [block_bytes]
+        mov     bx, [block_bytes + 2]
         call    close_room
         mov     ax, [block_lines]
         sub     [line_count], ax
@@ -1533,8 +1735,8 @@ restore_reader:
         rep     movsb
         ret
 
-; [n]W: the first n lines written out and taken from memory; by default the lines before the
-; last quarter of the memory the file may fill.
+; [n]W: the first n lines written out and taken from memory; by default, lines until the text
+; fills no more than a quarter of the memory.
 write_command:
         call    command_ends
         jc      .done
@@ -1543,11 +1745,6 @@ write_command:
         mov     cl, 0
         call    number_given
         jnz     .count_known
-        mov     ax, [read_limit]
-        xor     dx, dx
-        mov     cx, 3
-        div     cx
-        mov     dx, ax                  ; a quarter of the memory free
         xor     ax, ax
 .count_lines:
         cmp     ax, [line_count]
@@ -1555,11 +1752,17 @@ write_command:
         push    ax
         inc     ax
         call    line_offset
-        pop     ax
         mov     cx, [text_end]
-        sub     cx, di
-        cmp     cx, dx
+        mov     bx, [text_end + 2]
+        sub     cx, ax
+        sbb     bx, dx                  ; what stays after these lines
+        pop     ax
+        cmp     bx, [quarter + 2]
+        ja      .more
+        jb      .count_known
+        cmp     cx, [quarter]
         jbe     .count_known
+.more:
         inc     ax
         jmp     .count_lines
 .count_known:
@@ -1590,10 +1793,6 @@ append_command:
 .count_known:
         mov     cx, ax
         push    si
-        mov     ax, [read_limit]
-        jcxz    .append
-        mov     ax, [text_room]
-.append:
         call    append_lines
         pop     si
         clc
@@ -1775,7 +1974,7 @@ section .bss
 zeroed_start:
 input_handle    resw    1
 output_handle   resw    1
-text_end        resw    1
+text_end        resd    1
 line_count      resw    1
 current         resw    1
 search_length   resw    1
@@ -1785,10 +1984,17 @@ line_held       resb    1
 broken          resb    1
 label_mark      resb    1
 text_segment    resw    1
-text_room       resw    1
-read_limit      resw    1
-three_quarters  resd    1
-append_limit    resw    1
+text_room       resd    1
+read_limit      resd    1
+quarter         resd    1
+append_limit    resd    1
+known_line      resw    1
+known_offset    resd    1
+move_from       resd    1
+move_to         resd    1
+move_count      resd    1
+delete_at       resd    1
+copies_left     resw    1
 held_length     resw    1
 line_length     resw    1
 changed_length  resw    1
@@ -1806,10 +2012,10 @@ range_first     resw    1
 range_last      resw    1
 target          resw    1
 copies          resw    1
-block_start     resw    1
-block_bytes     resw    1
+block_start     resd    1
+block_bytes     resd    1
 block_lines     resw    1
-target_start    resw    1
+target_start    resd    1
 merge_handle    resw    1
 argument_end    resw    1
 ; 0Ah's buffers: the most it takes, the count, the text and its CR. Zeroed, they hold no template.

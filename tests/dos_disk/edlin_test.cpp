@@ -119,6 +119,35 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const testing::TestParamInfo<edlin_case>& info) { return std::string(info.param.name); });
 
+// A text of more than 64 KB fits in three quarters of the memory and comes in whole; lines moved
+// and copied across it, and edited near its end, are where EDLIN put them in the file written.
+TEST(edlin, edits_a_text_larger_than_a_segment) {
+    std::vector<std::string> lines;
+    for (int n = 1; n <= 2500; ++n) {
+        std::string line = "line " + std::to_string(n) + " of a text that passes 64 KB";
+        lines.push_back(line + std::string(40 - line.size() % 40, '.'));
+    }
+    std::string original;
+    for (const std::string& line : lines) original += line + "\r\n";
+    const test_support::prompt_session_run run = test_support::run_prompt_session(
+        {{{"BIG.TXT", original}},
+         "EDLIN BIG.TXT\r\n2400\r\nline 2400, edited\r\n1,3,#M\r\n2496,#L\r\n1,2,1201,2C\r\n1199,1206L\r\n"
+         "1800,1805D\r\n1799,1800L\r\nE\r\n",
+         {}});
+    test_support::expect_golden(run.output, "dos_disk/golden/edlin/larger_than_a_segment.txt");
+    lines[2399] = "line 2400, edited";
+    lines.insert(lines.end(), lines.begin(), lines.begin() + 3);
+    lines.erase(lines.begin(), lines.begin() + 3);
+    const std::vector<std::string> block(lines.begin(), lines.begin() + 2);
+    for (int copy = 0; copy < 2; ++copy) lines.insert(lines.begin() + 1200, block.begin(), block.end());
+    lines.erase(lines.begin() + 1799, lines.begin() + 1805);
+    std::string edited;
+    for (const std::string& line : lines) edited += line + "\r\n";
+    edited += "\x1A";
+    EXPECT_EQ(run.drive_c, "== BIG.BAK (" + std::to_string(original.size()) + " bytes)\n" + original +
+                               "\n== BIG.TXT (" + std::to_string(edited.size()) + " bytes)\n" + edited + "\n");
+}
+
 struct edlin_error {
     const char* command_line;
     const char* keys;      // typed after it: a critical error's answer
