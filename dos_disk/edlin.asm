@@ -21,8 +21,9 @@
 ; "?" asks "O.K.? " at each line found or changed. The file's lines go to NAME.$$$, made at the
 ; start so that a disk that takes no file is known before any editing; E renames it. A failed
 ; write deletes it and leaves the file as it was. The file written ends with a Ctrl-Z; reading
-; stops at one unless /B is given.
-; Exit code 0, or 1 when the file could not be edited or written.
+; stops at one unless /B is given. Commands may come from a file (EDLIN NAME < SCRIPT); one that
+; ends before E or Q ends the edit as Q does.
+; Exit code 0, or 1 when the file could not be edited or written, or the commands ended first.
 
         cpu     186
         bits    16
@@ -37,6 +38,8 @@ PAGE_LINES      equ     23
 NAME_ROOM       equ     80
 MOST_LINE       equ     65529
 CTRL_Z          equ     1Ah
+DOS_IO_CONTROL  equ     44h
+DEVICE_HANDLE   equ     80h             ; in 4400h's information: a device, not a file
 
         jmp     start
 
@@ -730,7 +733,8 @@ replace_line:
 ; What is typed.
 
 ; A line typed into the buffer at DX through 0Ah, what the buffer holds the template; the LF
-; after its CR. Carry set when Ctrl-C broke it off (DOS has ended its row then).
+; after its CR. Carry set when Ctrl-C broke it off (DOS has ended its row then). Standard input
+; redirected from a file that has ended gives no more lines: the edit ends there as Q ends it.
 read_typed_line:
         mov     bx, dx
         mov     byte [bx], LINE_ROOM + 1
@@ -740,6 +744,21 @@ read_typed_line:
         mov     bx, STDOUT
         mov     al, 10
         call    write_byte
+        mov     bx, dx
+        cmp     byte [bx + 1], 0
+        jne     .typed
+        mov     ax, DOS_IO_CONTROL << 8 ; the handle's information
+        xor     bx, bx
+        int     21h
+        test    dl, DEVICE_HANDLE
+        jnz     .typed
+        mov     ax, (DOS_IO_CONTROL << 8) | 6   ; input status: AL = 0 at a file's end
+        int     21h
+        test    al, al
+        jnz     .typed
+        call    drop_output
+        exit    1
+.typed:
         clc
         ret
 .broken:
