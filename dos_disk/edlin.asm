@@ -18,7 +18,8 @@
 ;       E               end, the old file kept as .BAK
 ;       Q               quit, after "Abort edit (Y/N)? "
 ;
-; "?" asks "O.K.? " at each line found or changed. The file's lines go to NAME.$$$, made at the
+; "?" asks "O.K.? " at each line found or changed. Ctrl-V and a character typed stand for its
+; control character: ^V[ is Esc. The file's lines go to NAME.$$$, made at the
 ; start so that a disk that takes no file is known before any editing; E renames it. A failed
 ; write deletes it and leaves the file as it was. The file written ends with a Ctrl-Z; reading
 ; stops at one unless /B is given. Commands may come from a file (EDLIN NAME < SCRIPT); one that
@@ -38,6 +39,7 @@ PAGE_LINES      equ     23
 NAME_ROOM       equ     80
 MOST_LINE       equ     65529
 CTRL_Z          equ     1Ah
+CTRL_V          equ     16h
 DOS_IO_CONTROL  equ     44h
 DEVICE_HANDLE   equ     80h             ; in 4400h's information: a device, not a file
 
@@ -759,10 +761,41 @@ read_typed_line:
         call    drop_output
         exit    1
 .typed:
+        call    control_characters
         clc
         ret
 .broken:
         stc
+        ret
+
+; Ctrl-V and a character typed stand for that character's control character (^V[ is Esc): the
+; line in the 0Ah buffer at DX with each pair made one, its count and CR after it.
+control_characters:
+        mov     si, dx
+        add     si, 2
+        mov     di, si
+        mov     cl, [si - 1]
+        xor     ch, ch
+        jcxz    .done
+.next:
+        lodsb
+        cmp     al, CTRL_V
+        jne     .keep
+        cmp     cx, 1
+        je      .keep                   ; the last character: itself
+        dec     cx
+        lodsb
+        and     al, 1Fh
+.keep:
+        stosb
+        loop    .next
+.done:
+        mov     byte [di], 13
+        mov     bx, dx
+        sub     di, bx
+        sub     di, 2
+        mov     ax, di
+        mov     [bx + 1], al
         ret
 
 ; The key typed after the question at SI, in upper case (0 after a Ctrl-C); CR LF after it.

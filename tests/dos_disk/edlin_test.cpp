@@ -58,11 +58,12 @@ void leave_free(t1400::machine& m, unsigned bytes) {
 INSTANTIATE_TEST_SUITE_P(
     cases, edlin_session,
     testing::Values(
-        // Inserting into a new file ends at a Ctrl-Z alone, or after the text of its line; the
-        // batch file written runs.
+        // Inserting into a new file ends at a Ctrl-Z alone, or after the text of its line; Ctrl-V
+        // and [ type an Esc, listed as ^[; the batch file written runs.
         edlin_case{"new_batch_file",
                    {},
-                   "EDLIN HELLO.BAT\r\nI\r\n@ECHO OFF\r\nECHO hello\r\nECHO from EDLIN\r\n\x1A\r\n"
+                   "EDLIN HELLO.BAT\r\nI\r\n@ECHO OFF\r\nECHO hello\r\nECHO from EDLIN\r\nECHO "
+                   "\x16[[7mreversed\x16[[0m\r\n\x1A\r\n"
                    "L\r\n1I\r\nREM written on the laptop\x1A\r\nL\r\nE\r\nTYPE HELLO.BAT\r\nHELLO\r\n",
                    {}},
         // A line typed replaces it; Enter alone keeps it, and at the prompt edits the next line;
