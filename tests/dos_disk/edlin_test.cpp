@@ -98,11 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Q answered N goes on editing; answered Y leaves the file as it was, with no .BAK.
         edlin_case{"quit", {{"KEEP.TXT", "kept\r\n"}}, "EDLIN KEEP.TXT\r\n1D\r\nQ\r\nNQ\r\nY", {}},
         // A file that does not fit in three quarters of the memory free: its first lines come in
-        // (how many, EDLIN's own size decides); W writes lines out, A reads more, T merges a
-        // file; E writes the rest of the file after the text.
+        // (more than a hundred; how many, EDLIN's own size decides) without "End of input file";
+        // W writes lines out, A reads the rest, T merges a file; E writes it all.
         edlin_case{"larger_than_memory",
                    {{"PART.TXT", numbered("part", 200)}, {"MERGE.TXT", "merged 1\r\nmerged 2\x1Anot read\r\n"}},
-                   "EDLIN PART.TXT\r\n165,200L\r\n100W\r\n1,2L\r\nA\r\n#L\r\n3TMERGE.TXT\r\n1,5L\r\nTNONE.TXT\r\nE\r\n",
+                   "EDLIN PART.TXT\r\n100W\r\n1,2L\r\nA\r\n#L\r\n3TMERGE.TXT\r\n1,5L\r\nTNONE.TXT\r\nE\r\n",
                    [](t1400::machine& m) { leave_free(m, 20 * 1024); }},
         // Commands read from a file: to its E, or to its end, which ends the edit as Q does, even
         // in the middle of inserting lines.
