@@ -4,6 +4,7 @@
 #include "t1400/machine.h"
 #include "t1400/views/cp437.h"
 #include "terminal/attributes.h"
+#include "terminal/screen_cells.h"
 #include "terminal/wide_cells.h"
 
 namespace t1400 {
@@ -64,7 +65,7 @@ std::string next_frame(full_screen_view& view, const machine& m) {
         return too_small_notice(view.window);
     }
     const unsigned columns = video_columns(m) <= 40 ? 40 : 80;
-    std::vector<screen_cell> cells = shown_cells(m, columns);
+    std::vector<screen_cell> cells = screen_cells(m, columns);
     std::string out;
     if (!view.drawn || view.columns != columns) {
         out += "\x1b[0m\x1b[H\x1b[2J";

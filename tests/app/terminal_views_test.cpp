@@ -300,6 +300,24 @@ TEST_F(terminal_views, a_line_printed_shows_while_the_program_runs_in_the_stream
     EXPECT_EQ(terminal.wait_for_exit(), 0);
 }
 
+// A program in mode 6 at the prompt: its teletype line and inverted word read as text, its
+// plotted box and block as half blocks and shades; its key brings the prompt back in mode 3.
+TEST_F(terminal_views, a_graphics_mode_shows_its_text_and_drawing_in_the_full_screen_view) {
+    run_quietly(std::string(T1400_BINARY) + " reset");
+    put_fixture("PLOTBOX.COM");
+    pseudo_terminal terminal = prompt();
+    ASSERT_TRUE(terminal.wait_for_text("C>"));
+    terminal.type("plotbox\r");
+    ASSERT_TRUE(terminal.wait_for_text("INVERSE")) << terminal.grid();
+    test_support::expect_golden(terminal.grid(), "app/golden/plotbox_grid.txt");
+    terminal.type("k");
+    ASSERT_TRUE(terminal.wait_for([](const std::string& grid) {
+        return grid.find("C>") != std::string::npos && grid.find("INVERSE") == std::string::npos;
+    })) << terminal.grid();
+    terminal.type("exit\r");
+    EXPECT_EQ(terminal.wait_for_exit(), 0);
+}
+
 // A window made too small says so and shows the screen again, every cell of it, once it is
 // large enough; what was typed meanwhile went on.
 TEST_F(terminal_views, a_resized_window_is_told_it_is_too_small_then_drawn_whole_again) {

@@ -8,19 +8,12 @@ namespace t1400 {
 
 namespace {
 
-constexpr unsigned cell_rows = 8;
+constexpr unsigned cell_rows = cell_pixel_rows;
 constexpr std::uint8_t xor_bit = 0x80;
 constexpr std::uint8_t graftabl_vector = 0x1F;
 
 // Bytes of a character cell's pixel row: 2 in the four-colour modes, 1 in mode 6.
 unsigned cell_bytes(std::uint8_t mode) { return mode == 6 ? 1 : 2; }
-
-std::uint8_t glyph_row(const machine& m, std::uint8_t character, unsigned row) {
-    if (character < 0x80) return rom_font[character * cell_rows + row];
-    const offset_t offset = m.mem.read16(0, 4 * graftabl_vector);
-    const segment_t segment = m.mem.read16(0, 4 * graftabl_vector + 2);
-    return m.mem.read8(segment, static_cast<offset_t>(offset + (character - 0x80) * cell_rows + row));
-}
 
 // A glyph row's 8 pixels in 2-bit colour, the leftmost in the top bits.
 std::uint16_t four_colour_pixels(std::uint8_t glyph, std::uint8_t colour) {
@@ -42,7 +35,45 @@ void fill_cell_row(machine& m, unsigned y, offset_t column_offset, unsigned byte
         m.mem.write8(video_ram_segment, static_cast<offset_t>(pixel_row_offset(y) + column_offset + i), fill);
 }
 
+// A pixel row of a cell in the four-colour modes folded to one bit a pixel: set where not colour 0.
+std::uint8_t pixels_not_colour_0(std::uint16_t row) {
+    std::uint8_t bits = 0;
+    for (unsigned pixel = 0; pixel < 8; ++pixel)
+        if ((row >> (14 - 2 * pixel)) & 3) bits |= static_cast<std::uint8_t>(0x80 >> pixel);
+    return bits;
+}
+
 }  // namespace
+
+std::uint8_t glyph_row(const machine& m, std::uint8_t character, unsigned row) {
+    if (character < 0x80) return rom_font[character * cell_rows + row];
+    const offset_t offset = m.mem.read16(0, 4 * graftabl_vector);
+    const segment_t segment = m.mem.read16(0, 4 * graftabl_vector + 2);
+    return m.mem.read8(segment, static_cast<offset_t>(offset + (character - 0x80) * cell_rows + row));
+}
+
+bool has_upper_glyphs(const machine& m) {
+    return m.mem.read16(0, 4 * graftabl_vector) != 0 || m.mem.read16(0, 4 * graftabl_vector + 2) != 0;
+}
+
+std::array<std::uint8_t, cell_pixel_rows> cell_pixels(const machine& m, cursor_position at) {
+    std::array<std::uint8_t, cell_pixel_rows> rows{};
+    const std::uint8_t mode = video_mode(m);
+    if (!is_graphics_mode(mode) || !on_screen(m, at)) return rows;
+    const unsigned bytes = cell_bytes(mode);
+    for (unsigned row = 0; row < cell_rows; ++row) {
+        const auto offset = static_cast<offset_t>(pixel_row_offset(at.row * cell_rows + row) + at.column * bytes);
+        if (bytes == 1) {
+            rows[row] = m.mem.read8(video_ram_segment, offset);
+        } else {
+            const auto pair =
+                static_cast<std::uint16_t>(m.mem.read8(video_ram_segment, offset) << 8 |
+                                           m.mem.read8(video_ram_segment, static_cast<offset_t>(offset + 1)));
+            rows[row] = pixels_not_colour_0(pair);
+        }
+    }
+    return rows;
+}
 
 void draw_graphics_character(machine& m, cursor_position at, std::uint8_t character, std::uint8_t colour) {
     const std::uint8_t mode = video_mode(m);

@@ -17,7 +17,8 @@ namespace t1400 {
 
 struct machine;
 
-constexpr std::size_t rom_font_bytes = 0x80 * 8;
+constexpr unsigned cell_pixel_rows = 8;
+constexpr std::size_t rom_font_bytes = 0x80 * cell_pixel_rows;
 
 // Generated at build time from the console font the screen's pictures use (tools/font_tables).
 extern const std::array<std::uint8_t, rom_font_bytes> rom_font;
@@ -26,6 +27,16 @@ extern const std::array<std::uint8_t, rom_font_bytes> rom_font;
 // width) in colour `colour` (0-3; 0-1 in mode 6) on colour 0; with bit 7 of `colour` set the
 // glyph is XORed into what the cell holds instead. Cells off the screen are not drawn.
 void draw_graphics_character(machine& m, cursor_position at, std::uint8_t character, std::uint8_t colour);
+
+// Row `row` (0-7) of the glyph the BIOS draws for `character`, the leftmost pixel in bit 7.
+std::uint8_t glyph_row(const machine& m, std::uint8_t character, unsigned row);
+
+// Whether the glyphs of 80h-FFh come from a table: INT 1Fh points somewhere but 0000:0000.
+bool has_upper_glyphs(const machine& m);
+
+// The 8 pixel rows of the character cell at `at`, a bit set for each pixel not in colour 0;
+// all clear off the screen or in a text mode.
+std::array<std::uint8_t, cell_pixel_rows> cell_pixels(const machine& m, cursor_position at);
 
 // The character cells of `window` moved `lines` rows (0, or at least its height, blanks it);
 // the rows left behind take the byte `fill` in every pixel byte.
