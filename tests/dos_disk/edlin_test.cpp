@@ -126,6 +126,16 @@ INSTANTIATE_TEST_SUITE_P(
                    [](t1400::machine& m) {
                        // EDLIN's ten writes before E's own go through.
                        m.refused_calls = {{0x4000, false, 10, 0x1D, 1}};
+                   }},
+        // A write that fails after the text went out, on a line of the file's rest: the .$$$
+        // file holding what was written goes too.
+        edlin_case{"disk_full_on_the_rest",
+                   {{"PART.TXT", numbered("part", 200)}},
+                   "EDLIN PART.TXT\r\nE\r\n",
+                   [](t1400::machine& m) {
+                       leave_free(m, 20 * 1024);
+                       // Three writes before E's, then its text and two lines of the rest.
+                       m.refused_calls = {{0x4000, false, 3 + 1 + 4, 0x1D, 1}};
                    }}),
     [](const testing::TestParamInfo<edlin_case>& info) { return std::string(info.param.name); });
 
