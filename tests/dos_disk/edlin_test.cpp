@@ -68,11 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {}},
         // A line typed replaces it; Enter alone keeps it, and at the prompt edits the next line;
         // Ctrl-C keeps it too; a line past the last is not there; ";" runs commands in turn.
+        // Ctrl-C ends inserting, the line it broke off not inserted.
         edlin_case{"edit_lines",
                    {{"LINES.TXT", numbered("line", 5)}},
                    "EDLIN LINES.TXT\r\n2\r\nsecond, edited\r\n3\r\n\r\n\r\nfourth, edited\r\n"
                    "5\r\nnot kept\x03"
-                   "9\r\n1;5\r\nfirst, edited\r\nfifth, edited\r\nL\r\nE\r\n",
+                   "9\r\n1;5\r\nfirst, edited\r\nfifth, edited\r\n#I\r\nsixth, added\r\nbroken off\x03"
+                   "L\r\nE\r\n",
                    {}},
         // L by default shows the 23 lines about the current line and leaves it; P pages on and
         // makes the last line shown current; ranges from "." and relative numbers.
