@@ -56,4 +56,24 @@ void fully_changed_frame(benchmark::State& state) {
 }
 BENCHMARK(fully_changed_frame);
 
+// Mode 6 with a line of text in every row: each frame reads every cell's pixels back as a
+// character, against the glyphs the BIOS draws.
+void unchanged_graphics_frame(benchmark::State& state) {
+    auto m = powered_on_machine();
+    t1400::cpu_regs regs;
+    regs.ax = 0x0006;
+    t1400::bios_int10(*m, regs);
+    for (int c = 0; c < 80 * 25 - 1; ++c) {
+        regs.ax = static_cast<std::uint16_t>(0x0E00 | (0x20 + c % 0x5F));
+        regs.bx = 0x0001;
+        t1400::bios_int10(*m, regs);
+    }
+    t1400::full_screen_view view;
+    t1400::next_frame(view, *m);
+    std::size_t written = 0;
+    for (auto _ : state) written += t1400::next_frame(view, *m).size();
+    state.counters["bytes_out"] = benchmark::Counter(static_cast<double>(written), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(unchanged_graphics_frame);
+
 }  // namespace
