@@ -18,6 +18,8 @@
 ;   AL=04h  hold the queue: DS:SI -> the entries, 64 bytes each, an empty one ends them (the
 ;           first is being printed), DX = device errors seen
 ;   AL=05h  let the queue go on
+;   AL=06h  the device printed to: while the queue has files, CF set, AX=8 and DS:SI -> the
+;           device's header (its handle's SFT entry's); AX=0 when the queue is empty
 ; Errors come with CF set and AX: 1 unknown function, 2 file not found, 3 path not found,
 ; 4 no handle, 5 access denied, 8 queue full, 0Ch name too long.
 
@@ -375,7 +377,53 @@ queue_function:
         je      hold_queue
         cmp     al, 05h
         je      release_queue
+        cmp     al, 06h
+        je      printer_device
         mov     ax, 1
+        stc
+        ret
+
+PSP_HANDLES     equ     34h             ; the PSP's dword: its handle table
+LIST_SFT        equ     04h             ; the list of lists' dword: the first SFT block
+SFT_BLOCK_COUNT equ     04h
+SFT_HEADER      equ     06h
+SFT_ENTRY       equ     35h
+SFT_DEVICE      equ     07h
+
+printer_device:
+        mov     si, [cs:queue]
+        cmp     byte [cs:si], 0
+        jne     .printing
+        xor     ax, ax
+        clc
+        ret
+.printing:
+        push    dx
+        push    es
+        push    bx
+        mov     es, [cs:own_psp]
+        les     bx, [es:PSP_HANDLES]
+        add     bx, [cs:device_handle]
+        mov     al, [es:bx]             ; the handle's SFT entry by number
+        mov     ah, 0
+        push    ax
+        mov     ah, 52h
+        int     21h
+        les     bx, [es:bx + LIST_SFT]
+        pop     ax
+.block: cmp     ax, [es:bx + SFT_BLOCK_COUNT]
+        jb      .entry
+        sub     ax, [es:bx + SFT_BLOCK_COUNT]
+        les     bx, [es:bx]
+        jmp     .block
+.entry: mov     dx, SFT_ENTRY
+        mul     dx
+        add     bx, ax
+        lds     si, [es:bx + SFT_HEADER + SFT_DEVICE]
+        pop     bx
+        pop     es
+        pop     dx
+        mov     ax, 8
         stc
         ret
 

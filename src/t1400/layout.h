@@ -63,6 +63,8 @@ constexpr offset_t dos_aux_device = 0x0120;        // AUX's device header, for I
 constexpr offset_t dos_prn_device = 0x0138;        // PRN's
 constexpr offset_t dos_character_buffer = 0x01F0;  // byte: a character on its way to a file
 constexpr offset_t dos_output_column = 0x01F1;     // byte: column of the cooked console output, for TAB
+// NUL's device header, in the list of lists: the first of the device chain.
+constexpr offset_t dos_nul_device = list_of_lists + 0x22;
 // The swappable data area (5D06h): the state of the call in progress, laid out as in DOS 3.30,
 // so that a resident program that saves and restores it finds what it expects.
 constexpr offset_t dos_swappable_area = 0x0300;

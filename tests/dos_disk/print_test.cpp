@@ -96,6 +96,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "PRINT\r\n",
                    print_into_drive_c},
         print_case{"device_named_at_the_question", three_files, "PRINT A.TXT\r\nLPT1\r\nPRINT\r\n", {}},
+        // INT 2Fh AX=0106h: the device's header while files wait, nothing once the queue is empty.
+        print_case{"printer_device", three_files,
+                   "A:\\FIXTURES\\PRDEV\r\nPRINT /D:PRN\r\nA:\\FIXTURES\\PRDEV\r\nPRINT A.TXT B.TXT\r\n"
+                   "A:\\FIXTURES\\PRDEV\r\nPRINT /D:LPT1\r\nPRINT /T\r\nA:\\FIXTURES\\PRDEV\r\n",
+                   add_fixtures},
         // Four entries at most: the fifth file does not go in, and the rest of the line is left.
         print_case{"queue_full",
                    {{"1.TXT", "1"}, {"2.TXT", "2"}, {"3.TXT", "3"}, {"4.TXT", "4"}, {"5.TXT", "5"}, {"6.TXT", "6"}},

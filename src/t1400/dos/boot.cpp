@@ -98,7 +98,7 @@ void build_dos_data(machine& m) {
     mem.write16(dos_data_segment, static_cast<offset_t>(list_of_lists + 0x10), 512);
     mem.write8(dos_data_segment, static_cast<offset_t>(list_of_lists + 0x20), 3);  // block devices: A:, B:, C:
     mem.write8(dos_data_segment, static_cast<offset_t>(list_of_lists + 0x21), 5);  // LASTDRIVE=E
-    const offset_t nul = list_of_lists + 0x22;
+    const offset_t nul = dos_nul_device;
     mem.write16(dos_data_segment, nul, 0xFFFF);
     mem.write16(dos_data_segment, static_cast<offset_t>(nul + 2), 0xFFFF);
     mem.write16(dos_data_segment, static_cast<offset_t>(nul + 4), 0x8004);

@@ -55,12 +55,24 @@ open_kind kind_of(machine& m, std::uint8_t index, linear_t at) {
     return open_kind::null_device;
 }
 
+// The header DOS keeps for the character device an entry names, which the entry points at, as
+// DOS 3.30's points at its driver's (a print spooler asks for its printer's by INT 2Fh 0106h).
+// CON has none here.
+std::optional<offset_t> device_header_of(const std::string& fcb_name) {
+    if (const auto port = port_of_device_name(fcb_name)) return port_device_header(*port);
+    if (fcb_name.starts_with("NUL ")) return layout::dos_nul_device;
+    return std::nullopt;
+}
+
 void write_entry_fields(machine& m, linear_t at, const sft_opening& opening, std::uint16_t references) {
     for (offset_t i = 0; i < sft::entry_size; ++i) m.mem.write8(at + i, 0);
     m.mem.write16(at + sft::references, references);
     m.mem.write16(at + sft::open_mode, opening.mode);
     m.mem.write8(at + sft::attribute, opening.attributes);
     m.mem.write16(at + sft::device_info, opening.device_info);
+    if (opening.device_info & device_info::device)
+        if (const auto header = device_header_of(opening.name))
+            write_far(m.mem, at + sft::device, {layout::dos_data_segment, *header});
     m.mem.write16(at + sft::time, opening.stamp.time);
     m.mem.write16(at + sft::date, opening.stamp.date);
     write32(m.mem, at + sft::size, opening.size);

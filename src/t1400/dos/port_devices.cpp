@@ -17,10 +17,6 @@ namespace {
 
 constexpr std::uint16_t character_device_attribute = 0x8000;
 
-offset_t header_of(port_device port) {
-    return port == port_device::auxiliary ? layout::dos_aux_device : layout::dos_prn_device;
-}
-
 const std::string& host_file_of(const machine& m, port_device port) {
     return port == port_device::auxiliary ? m.settings.aux_file : m.settings.prn_file;
 }
@@ -52,10 +48,14 @@ std::optional<port_device> port_of_device_name(std::string_view fcb_name) {
     return std::nullopt;
 }
 
+offset_t port_device_header(port_device port) {
+    return port == port_device::auxiliary ? layout::dos_aux_device : layout::dos_prn_device;
+}
+
 void write_port_device_headers(memory& mem) {
     for (const auto& [port, name] :
          {std::pair{port_device::auxiliary, "AUX     "}, {port_device::printer, "PRN     "}}) {
-        const offset_t at = header_of(port);
+        const offset_t at = port_device_header(port);
         mem.write16(layout::dos_data_segment, at, 0xFFFF);  // the next header: none
         mem.write16(layout::dos_data_segment, static_cast<offset_t>(at + 2), 0xFFFF);
         mem.write16(layout::dos_data_segment, static_cast<offset_t>(at + 4), character_device_attribute);
@@ -80,7 +80,7 @@ dos_result<std::uint16_t> write_to_port(machine& m, const cpu_regs& call, port_d
     std::size_t done = 0;
     while (const auto failure = append(path, bytes, done)) {
         write_port_device_headers(m.mem);  // for a machine resumed from an image older than they are
-        switch (raise_device_error(m, call, {header_of(port), *failure, true})) {
+        switch (raise_device_error(m, call, {port_device_header(port), *failure, true})) {
             case critical_action::retry:
                 continue;
             case critical_action::ignore:

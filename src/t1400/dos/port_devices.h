@@ -23,6 +23,9 @@ std::optional<port_device> port_of_device_name(std::string_view fcb_name);
 // DOS's device headers of AUX and PRN in its data segment, where INT 24h's BP:SI points.
 void write_port_device_headers(memory& mem);
 
+// Where the port's header lies in DOS's data segment.
+offset_t port_device_header(port_device port);
+
 // `count` bytes at `buffer` to the port, for the INT 21h call whose registers `call` holds. A host
 // file that cannot be opened is a port that is not ready, a write that fails a write fault: INT
 // 24h is asked as DOS asks it for a character device. Retry tries again, Ignore takes the bytes as
