@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/fixture_programs.h"
+#include "support/fixtures_on_disk.h"
 #include "support/golden.h"
 #include "support/prompt_session.h"
-#include "t1400/drives/drive.h"
 
 namespace {
 
@@ -25,12 +24,6 @@ TEST(append, finds_a_file_opened_by_its_bare_name_along_the_path) {
         test_support::prompt_session_transcript(
             {{{"DATA/INFO.TXT", "found in DATA\r\n"}, {"LOCAL.TXT", "in the current directory\r\n"}}, script, {}}),
         "dos_disk/golden/append/data_path.txt");
-}
-
-void add_fixtures(t1400::machine& m) {
-    for (const fixtures::fixture_program& fixture : fixtures::fixture_programs())
-        t1400::add_system_file(m, std::string("\\FIXTURES\\") + fixture.dos_name,
-                               std::vector<std::uint8_t>(fixture.bytes, fixture.bytes + fixture.size), 0x01);
 }
 
 std::string script_of(const std::vector<const char*>& lines) {
@@ -50,8 +43,9 @@ TEST(append, opens_an_fcb_along_the_path_and_without_x_nothing_more) {
                    "A:\\FIXTURES\\FCBTYPE C:INFO.TXT", "A:\\FIXTURES\\FCBTYPE NONE.TXT", "CD", "DIR INFO.TXT",
                    "COPY A:\\SAMPLES\\ECHOTAIL.COM C:\\BIN\\HELLO.COM", "APPEND C:\\BIN", "HELLO run from BIN",
                    "A:\\FIXTURES\\EXECRC HELLO.COM run by a program", "APPEND /X", "APPEND /E"});
-    test_support::expect_golden(test_support::prompt_session_transcript({data_and_bin, script, add_fixtures}),
-                                "dos_disk/golden/append/fcb_and_no_x.txt");
+    test_support::expect_golden(
+        test_support::prompt_session_transcript({data_and_bin, script, test_support::add_fixture_programs}),
+        "dos_disk/golden/append/fcb_and_no_x.txt");
 }
 
 // /X /E on the first run: the path is APPEND= in the shell's environment, which SET shows and
@@ -64,8 +58,9 @@ TEST(append, with_x_and_e_keeps_the_path_in_the_environment_and_helps_searches) 
                    "A:\\FIXTURES\\EXECRC HELLO.COM run by a program", "SET APPEND=C:\\BIN", "APPEND",
                    "A:\\FIXTURES\\FCBTYPE INFO.TXT", "A:\\FIXTURES\\FCBTYPE README.TXT", "APPEND ;", "SET", "APPEND",
                    "APPEND /E", "APPEND C:\\DATA /X"});
-    test_support::expect_golden(test_support::prompt_session_transcript({data_and_bin, script, add_fixtures}),
-                                "dos_disk/golden/append/x_and_e.txt");
+    test_support::expect_golden(
+        test_support::prompt_session_transcript({data_and_bin, script, test_support::add_fixture_programs}),
+        "dos_disk/golden/append/x_and_e.txt");
 }
 
 }  // namespace

@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/fixture_programs.h"
+#include "support/fixtures_on_disk.h"
 #include "support/golden.h"
 #include "support/prompt_session.h"
-#include "t1400/drives/drive.h"
 
 namespace {
 
@@ -33,12 +32,6 @@ TEST(assign, refuses_what_it_cannot_take) {
                                 "dos_disk/golden/assign/refused.txt");
 }
 
-void add_fixtures(t1400::machine& m) {
-    for (const fixtures::fixture_program& fixture : fixtures::fixture_programs())
-        t1400::add_system_file(m, std::string("\\FIXTURES\\") + fixture.dos_name,
-                               std::vector<std::uint8_t>(fixture.bytes, fixture.bytes + fixture.size), 0x01);
-}
-
 // B:, the drive without a disk, sent to C: for FCBs: open, search, size, rename and delete all
 // reach C:'s files; an FCB of the default drive stays on it.
 TEST(assign, sends_an_fcbs_drive_to_another) {
@@ -49,8 +42,9 @@ TEST(assign, sends_an_fcbs_drive_to_another) {
                              "A:\\FIXTURES\\FCBDO D B:NEW.TXT", "A:\\FIXTURES\\FCBDO S *.TXT"})
         script += std::string(line) + "\r\n";
     test_support::expect_golden(
-        test_support::prompt_session_transcript(
-            {{{"NOTE.TXT", std::string(200, 'n')}, {"OLD.TXT", "old\r\n"}}, script, add_fixtures}),
+        test_support::prompt_session_transcript({{{"NOTE.TXT", std::string(200, 'n')}, {"OLD.TXT", "old\r\n"}},
+                                                 script,
+                                                 test_support::add_fixture_programs}),
         "dos_disk/golden/assign/fcbs.txt");
 }
 

@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/fixture_programs.h"
+#include "support/fixtures_on_disk.h"
 #include "support/golden.h"
 #include "support/lapmgr_harness.h"
 #include "support/prompt_session.h"
-#include "t1400/drives/drive.h"
 #include "t1400/layout.h"
 #include "t1400/machine.h"
 #include "t1400/session.h"
@@ -127,12 +126,6 @@ TEST(mode, answers_at_the_prompt) {
                                 "dos_disk/golden/mode/at_the_prompt.txt");
 }
 
-void add_fixtures(t1400::machine& m) {
-    for (const fixtures::fixture_program& fixture : fixtures::fixture_programs())
-        t1400::add_system_file(m, std::string("\\FIXTURES\\") + fixture.dos_name,
-                               std::vector<std::uint8_t>(fixture.bytes, fixture.bytes + fixture.size), 0x01);
-}
-
 std::uint8_t print_through_int_17h(t1400::machine& m, char byte) {
     t1400::cpu_regs regs;
     regs.ax = static_cast<std::uint8_t>(byte);
@@ -148,7 +141,7 @@ TEST(mode, retry_sends_again_while_the_printer_times_out) {
         test_support::test_laptop laptop = test_support::booted_laptop();
         t1400::machine& m = *laptop.machine;
         m.settings.prn_file = folder / "PRN.OUT";
-        add_fixtures(m);
+        test_support::add_fixture_programs(m);
         EXPECT_EQ(test_support::exit_code(t1400::run_from_shell(m, "A:\\FIXTURES\\BUSY17.COM", "")), 0);
         if (retry) {
             EXPECT_EQ(test_support::exit_code(t1400::run_from_shell(m, "A:\\DOS\\MODE.COM", " LPT1:,,P")), 0);

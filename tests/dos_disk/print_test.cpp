@@ -9,11 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/fixture_programs.h"
+#include "support/fixtures_on_disk.h"
 #include "support/golden.h"
 #include "support/lapmgr_harness.h"
 #include "support/prompt_session.h"
-#include "t1400/drives/drive.h"
 #include "t1400/machine.h"
 #include "t1400/session.h"
 #include "t1400/temp_folder.h"
@@ -21,12 +20,6 @@
 namespace {
 
 using test_support::c_file;
-
-void add_fixtures(t1400::machine& m) {
-    for (const fixtures::fixture_program& fixture : fixtures::fixture_programs())
-        t1400::add_system_file(m, std::string("\\FIXTURES\\") + fixture.dos_name,
-                               std::vector<std::uint8_t>(fixture.bytes, fixture.bytes + fixture.size), 0x01);
-}
 
 // Every byte value, Ctrl-Z and NUL among them, over several buffers and a part of one.
 std::string letter() {
@@ -47,7 +40,7 @@ TEST(print, loaded_high_prints_its_queue_while_another_program_computes) {
     t1400::machine& m = *laptop.machine;
     m.settings.drive_c = folder.path().string();
     m.settings.prn_file = folder / "PRN.OUT";
-    add_fixtures(m);
+    test_support::add_fixture_programs(m);
 
     const test_support::lapmgr_result load = test_support::run_lapmgr(
         m, {"LOAD_AND_INIT", "A:\\DOS\\PRINT.COM", "/D:PRN", "/B:1024", "/S:1", "LETTER.TXT", "NOTE.TXT"});
@@ -100,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         print_case{"printer_device", three_files,
                    "A:\\FIXTURES\\PRDEV\r\nPRINT /D:PRN\r\nA:\\FIXTURES\\PRDEV\r\nPRINT A.TXT B.TXT\r\n"
                    "A:\\FIXTURES\\PRDEV\r\nPRINT /D:LPT1\r\nPRINT /T\r\nA:\\FIXTURES\\PRDEV\r\n",
-                   add_fixtures},
+                   test_support::add_fixture_programs},
         // Four entries at most: the fifth file does not go in, and the rest of the line is left.
         print_case{"queue_full",
                    {{"1.TXT", "1"}, {"2.TXT", "2"}, {"3.TXT", "3"}, {"4.TXT", "4"}, {"5.TXT", "5"}, {"6.TXT", "6"}},

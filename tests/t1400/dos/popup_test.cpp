@@ -12,12 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "fixtures/fixture_programs.h"
+#include "support/fixtures_on_disk.h"
 #include "support/golden.h"
 #include "support/lapmgr_harness.h"
 #include "t1400/bios/keyboard.h"
 #include "t1400/cpu/guest_fixture.h"
-#include "t1400/drives/drive.h"
 #include "t1400/machine.h"
 #include "t1400/session.h"
 #include "t1400/temp_folder.h"
@@ -28,18 +27,12 @@ using t1400::machine;
 
 constexpr int f10 = -100;  // a script entry: the F10 key
 
-void add_fixtures(machine& m) {
-    for (const fixtures::fixture_program& fixture : fixtures::fixture_programs())
-        t1400::add_system_file(m, std::string("\\FIXTURES\\") + fixture.dos_name,
-                               std::vector<std::uint8_t>(fixture.bytes, fixture.bytes + fixture.size), 0x01);
-}
-
 // A laptop whose drive C: is the folder, POPUP.COM loaded in its upper 128K.
 test_support::test_laptop laptop_with_popup(const test_support::temp_folder& folder) {
     test_support::test_laptop laptop = test_support::booted_laptop();
     machine& m = *laptop.machine;
     m.settings.drive_c = folder.path().string();
-    add_fixtures(m);
+    test_support::add_fixture_programs(m);
     const test_support::lapmgr_result load = test_support::run_lapmgr(m, {"LOAD_AND_INIT", "A:\\FIXTURES\\POPUP.COM"});
     EXPECT_EQ(load.exit_code, 0) << load.out;
     laptop.captured->clear();

@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/fixture_programs.h"
+#include "support/fixtures_on_disk.h"
 #include "support/golden.h"
 #include "support/prompt_session.h"
-#include "t1400/drives/drive.h"
 #include "t1400/machine.h"
 
 namespace {
@@ -28,9 +27,7 @@ void PrintTo(const session_case& c, std::ostream* out) { *out << c.name; }
 // Ctrl-C would stop it.
 void add_fixtures(t1400::machine& m) {
     m.settings.instruction_budget = 5'000'000;
-    for (const fixtures::fixture_program& fixture : fixtures::fixture_programs())
-        t1400::add_system_file(m, std::string("\\FIXTURES\\") + fixture.dos_name,
-                               std::vector<std::uint8_t>(fixture.bytes, fixture.bytes + fixture.size), 0x01);
+    test_support::add_fixture_programs(m);
 }
 
 class session_test : public testing::TestWithParam<session_case> {};
