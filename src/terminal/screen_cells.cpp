@@ -31,16 +31,20 @@ using glyph_table = std::unordered_map<std::uint64_t, screen_cell>;
 // Where glyphs look alike the printable characters win, then the table's upper half (only when
 // INT 1Fh gives one: without, those "glyphs" are whatever lies at 0000:0000), then the controls;
 // a glyph itself before another's inverse.
-glyph_table glyphs_drawn(const machine& m) {
+std::vector<std::uint8_t> glyph_order(const machine& m) {
     std::vector<std::uint8_t> order;
     for (unsigned c = 0x20; c < 0x7F; ++c) order.push_back(static_cast<std::uint8_t>(c));
     if (has_upper_glyphs(m))
         for (unsigned c = 0x80; c <= 0xFF; ++c) order.push_back(static_cast<std::uint8_t>(c));
     for (unsigned c = 0x01; c < 0x20; ++c) order.push_back(static_cast<std::uint8_t>(c));
     order.push_back(0x7F);
+    return order;
+}
+
+glyph_table glyphs_drawn(const machine& m) {
     glyph_table table;
     for (const bool reversed : {false, true})
-        for (const std::uint8_t c : order) {
+        for (const std::uint8_t c : glyph_order(m)) {
             const std::uint64_t word = glyph_word(m, c) ^ (reversed ? all_set : 0);
             if (word != 0 && word != all_set)
                 table.emplace(word, screen_cell{c, reversed ? reverse_attribute : blank_attribute});
@@ -77,7 +81,22 @@ std::vector<screen_cell> graphics_cells(const machine& m, unsigned columns) {
     return cells;
 }
 
+// One cell's pixels against the glyphs in the table's order, without building the table.
+screen_cell graphics_cell(const machine& m, std::uint64_t pixels) {
+    if (pixels != 0 && pixels != all_set)
+        for (const bool reversed : {false, true})
+            for (const std::uint8_t c : glyph_order(m))
+                if ((glyph_word(m, c) ^ (reversed ? all_set : 0)) == pixels)
+                    return {c, reversed ? reverse_attribute : blank_attribute};
+    return {shade_of(pixels)};
+}
+
 }  // namespace
+
+screen_cell screen_cell_at(const machine& m, cursor_position at) {
+    if (!is_graphics_mode(video_mode(m))) return read_cell(m, active_page(m), at);
+    return graphics_cell(m, packed(cell_pixels(m, at)));
+}
 
 std::vector<screen_cell> screen_cells(const machine& m, unsigned columns) {
     return is_graphics_mode(video_mode(m)) ? graphics_cells(m, columns) : shown_cells(m, columns);

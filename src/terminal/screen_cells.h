@@ -15,4 +15,7 @@ struct machine;
 // Row by row, `columns` cells to a row.
 std::vector<screen_cell> screen_cells(const machine& m, unsigned columns);
 
+// The one cell at `at`, as screen_cells gives it.
+screen_cell screen_cell_at(const machine& m, cursor_position at);
+
 }  // namespace t1400

@@ -5,6 +5,7 @@
 #include "t1400/bios/display.h"
 #include "t1400/machine.h"
 #include "t1400/views/cp437.h"
+#include "terminal/screen_cells.h"
 
 namespace t1400 {
 
@@ -46,7 +47,7 @@ void move_to(stream_view& v, cursor_position to) {
 
 void draw(stream_view& v, const machine& m, cursor_position at) {
     move_to(v, at);
-    const screen_cell cell = read_cell(m, active_page(m), at);
+    const screen_cell cell = screen_cell_at(m, at);
     if (cell.attribute != v.attribute) {
         v.pending += attribute_sgr(cell.attribute);
         v.attribute = cell.attribute;

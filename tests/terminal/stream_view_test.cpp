@@ -6,6 +6,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "support/golden.h"
 #include "t1400/bios/video.h"
@@ -47,6 +48,21 @@ TEST_F(terminal, box_characters_come_out_as_utf8) {
     type(m, "\xC9\xCD\xBB\xBA\xCC\xB9\xC8\xBC");
     EXPECT_EQ(written, "╔═╗║╠╣╚╝");
     EXPECT_EQ(screen_row(m, 0).substr(0, 24), "╔═╗║╠╣╚╝");
+}
+
+// In mode 6 the BIOS's characters stream as text, read back from the pixels they drew: a line,
+// three "x" from 0Ah, a "+" XORed over the second (their pixels together match no glyph and
+// stream as a shade), and a line feed on the last row.
+TEST_F(terminal, text_drawn_in_a_graphics_mode_streams_as_text) {
+    int10(m, 0x0006);
+    written.clear();
+    for (const char c : std::string_view("In mode 6\r\n")) int10(m, static_cast<std::uint16_t>(0x0E00 | c), 0x0001);
+    int10(m, 0x0A78, 0x0001, 3);
+    set_cursor(m, 1, 1);
+    int10(m, 0x0A2B, 0x0081, 1);
+    set_cursor(m, 24, 0);
+    for (const char c : std::string_view("last\r\n")) int10(m, static_cast<std::uint16_t>(0x0E00 | c), 0x0001);
+    test_support::expect_golden(written, "terminal/golden/graphics/stream.txt");
 }
 
 struct glyph_case {

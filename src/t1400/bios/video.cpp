@@ -41,10 +41,10 @@ cursor_position next_line(machine& m, cursor_position at) {
     }
     if (graphics_shown(m)) {
         scroll_graphics_window(m, whole_screen(m), 1, scroll_direction::up, 0);
-        return at;
+    } else {
+        const std::uint8_t attribute = read_cell(m, active_page(m), at).attribute;
+        scroll_window(m, whole_screen(m), 1, scroll_direction::up, attribute);
     }
-    const std::uint8_t attribute = read_cell(m, active_page(m), at).attribute;
-    scroll_window(m, whole_screen(m), 1, scroll_direction::up, attribute);
     tell_screen(m, {screen_event::kind::scrolled_at_bottom});
     return at;
 }
@@ -68,10 +68,11 @@ void teletype(machine& m, std::uint8_t character, std::uint8_t colour) {
             at = next_line(m, at);
             break;
         default:
-            if (graphics_shown(m)) {
-                draw_graphics_character(m, at, character, colour);
-            } else if (on_screen(m, at)) {
-                write_cell(m, page, at, {character, read_cell(m, page, at).attribute});
+            if (on_screen(m, at)) {
+                if (graphics_shown(m))
+                    draw_graphics_character(m, at, character, colour);
+                else
+                    write_cell(m, page, at, {character, read_cell(m, page, at).attribute});
                 tell_screen(m, {screen_event::kind::glyph_drawn, at});
             }
             if (++at.column >= video_columns(m)) {
@@ -117,12 +118,12 @@ void select_page(machine& m, cpu_regs& r) {
 void scroll(machine& m, const cpu_regs& r, scroll_direction direction) {
     const screen_window window = window_of(m, r);
     if (window.top > window.bottom || window.left > window.right) return;
-    if (graphics_shown(m)) {
+    if (graphics_shown(m))
         scroll_graphics_window(m, window, r.al(), direction, r.bh());
+    else if (text_shown(m))
+        scroll_window(m, window, r.al(), direction, r.bh());
+    else
         return;
-    }
-    if (!text_shown(m)) return;
-    scroll_window(m, window, r.al(), direction, r.bh());
     const bool blanked = r.al() == 0 || r.al() > window.bottom - window.top;
     if (blanked && is_whole_screen(m, window))
         tell_screen(m, {screen_event::kind::cleared});
@@ -150,8 +151,10 @@ void read_at_cursor(machine& m, cpu_regs& r) {
 void write_repeated(machine& m, const cpu_regs& r, bool with_attribute) {
     if (graphics_shown(m)) {
         const cursor_position cursor = cursor_of(m, active_page(m));
-        for (unsigned n = 0; n < r.cx && cursor.column + n < video_columns(m); ++n)
+        for (unsigned n = 0; n < r.cx && on_screen(m, {cursor.row, cursor.column + n}); ++n) {
             draw_graphics_character(m, {cursor.row, cursor.column + n}, r.al(), r.bl());
+            tell_screen(m, {screen_event::kind::glyph_drawn, {cursor.row, cursor.column + n}});
+        }
         return;
     }
     if (!text_shown(m) || r.bh() >= page_count(m)) return;

@@ -2,7 +2,8 @@
 // 80 columns, 4 or 8 pages), its state kept in the BIOS data area like the real BIOS.
 // In the graphics modes 4-6 the character services draw glyphs (graphics_text.h) and scroll
 // pixels, 0Ch and 0Dh write and read single pixels (graphics_pixels.h), and 08h reads AX = 0;
-// 0Bh keeps the palette register's value in the BIOS data area in every mode.
+// 0Bh keeps the palette register's value in the BIOS data area in every mode. The host's views
+// are told of the characters drawn and the scrolls there as in the text modes.
 #pragma once
 
 #include <cstdint>
