@@ -12,6 +12,7 @@
 #include <exception>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "t1400/bios/timer.h"
@@ -56,8 +57,8 @@ struct run_context {
     std::optional<run_outcome> outcome;  // set once the run is to end
     std::exception_ptr failure;          // thrown by host code the core called
     const clock_type::duration time_budget;
-    // The machine's steady time as the last service ended: the looks at the budget and at the
-    // hardware up to the next slice take it, as the stub's IRET between takes no time to speak of.
+    // The machine's steady time as the last service ended, when it looked at the stops: the
+    // next slice's look at the hardware and its size take it.
     std::optional<clock_type::time_point> steady_after_service;
 };
 
@@ -474,11 +475,14 @@ void after_stop(run_context& run, v20::stop why, const v20::bus& bus) {
 }
 
 // Up to `slice` instructions on the core. A change of IF that stops it (a Standby request
-// waits) is followed, and the slice goes on.
+// waits) is followed, and the slice goes on. The instruction after a trap runs first, before
+// any hardware interrupt: at an entry point it is the stub's IRET, and an interrupt taken first
+// would have the call served again.
 v20::stop run_slice(run_context& run, const v20::bus& bus, std::uint64_t slice) {
     for (;;) {
         std::uint64_t executed = 0;
-        const v20::stop why = v20::run(run.core, bus, slice, executed);
+        const v20::stop why = std::exchange(run.step_next, false) ? v20::run_after_trap(run.core, bus, slice, executed)
+                                                                  : v20::run(run.core, bus, slice, executed);
         account_of(run)->instructions += executed;
         if (why != v20::stop::interrupt_flag || executed >= slice || run.failure) return why;
         slice -= executed;
@@ -492,30 +496,19 @@ run_outcome execute(run_context& run) {
     for (;;) {
         const clock_type::time_point steady =
             run.steady_after_service ? *run.steady_after_service : machine_steady_time(run.m);
-        // Before the stub's IRET the service has just looked at the stops.
-        if (!(run.step_next && run.steady_after_service)) {
+        // After a service, the service has just looked at the stops, at this reading.
+        if (!run.steady_after_service) {
             if (auto stop = requested_stop(run)) return *stop;
             if (auto stop = budget_stop(run, steady)) return *stop;
         }
         follow_interrupt_flag(run);
         run.core.stop_on_interrupt_flag = run.m.mem.standby_request_written;
         const v20::bus bus = bus_of(run);
-        v20::stop why;
-        if (run.step_next) {
-            // The instruction after a trap runs before any hardware interrupt: at an entry point
-            // it is the stub's IRET, and an interrupt taken first would have the call served again.
-            run.step_next = false;
-            run.core.irq_pending = false;
-            std::uint64_t executed = 0;
-            why = v20::step(run.core, bus, executed);
-            account_of(run)->instructions += executed;
-        } else {
-            look_at_hardware(run, steady);
-            std::uint64_t slice = slice_instructions;
-            if (budget != 0) slice = std::min(slice, budget - budget_used(run, steady).instructions);
-            run.steady_after_service.reset();
-            why = run_slice(run, bus, slice);
-        }
+        look_at_hardware(run, steady);
+        std::uint64_t slice = slice_instructions;
+        if (budget != 0) slice = std::min(slice, budget - budget_used(run, steady).instructions);
+        run.steady_after_service.reset();
+        const v20::stop why = run_slice(run, bus, slice);
         if (run.failure) std::rethrow_exception(run.failure);
         after_stop(run, why, bus);
         if (run.outcome) {

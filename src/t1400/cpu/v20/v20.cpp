@@ -50,14 +50,15 @@ void execute_single(cpu& c) {
     }
 }
 
-stop run_from(core& co, const bus& b, std::uint64_t max_instructions, std::uint64_t& executed, bool honour_first_trap) {
+stop run_from(core& co, const bus& b, std::uint64_t max_instructions, std::uint64_t& executed, bool after_trap) {
     executed = 0;
-    if (!co.interrupts_inhibited && (co.regs.flags & flag::in) && co.irq_pending) return stop::interrupt_window;
+    if (!after_trap && !co.interrupts_inhibited && (co.regs.flags & flag::in) && co.irq_pending)
+        return stop::interrupt_window;
     const std::uint8_t* traps = b.trap_pages ? b.trap_pages : no_trap_pages.data();
     cpu c = load(co, b);
     c.left = max_instructions;
     bool inhibited = co.interrupts_inhibited;
-    bool check_trap = honour_first_trap;
+    bool check_trap = !after_trap;
     stop result = stop::budget;
     for (;;) {
         if (c.left == 0) break;
@@ -66,6 +67,7 @@ stop run_from(core& co, const bus& b, std::uint64_t max_instructions, std::uint6
             break;
         }
         const bool was_inhibited = inhibited;
+        const bool first_after_trap = !check_trap;
         if (inhibited || (c.flags & flag::tf) || !check_trap) {
             execute_single(c);
         } else {
@@ -95,8 +97,10 @@ stop run_from(core& co, const bus& b, std::uint64_t max_instructions, std::uint6
             result = stop::interrupt_flag;
             break;
         }
-        // An IRQ may have come with a callback, or have waited out the instruction after MOV SS.
-        if (!inhibited && ((why & pending::irq_check) || was_inhibited) && (c.flags & flag::in) && co.irq_pending) {
+        // An IRQ may have come with a callback, or have waited out the instruction after MOV SS
+        // or the one after a trap.
+        if (!inhibited && ((why & pending::irq_check) || was_inhibited || first_after_trap) && (c.flags & flag::in) &&
+            co.irq_pending) {
             result = stop::interrupt_window;
             break;
         }
@@ -110,10 +114,12 @@ stop run_from(core& co, const bus& b, std::uint64_t max_instructions, std::uint6
 }  // namespace
 
 stop run(core& c, const bus& b, std::uint64_t max_instructions, std::uint64_t& executed) {
-    return run_from(c, b, max_instructions, executed, true);
+    return run_from(c, b, max_instructions, executed, false);
 }
 
-stop step(core& c, const bus& b, std::uint64_t& executed) { return run_from(c, b, 1, executed, false); }
+stop run_after_trap(core& c, const bus& b, std::uint64_t max_instructions, std::uint64_t& executed) {
+    return run_from(c, b, max_instructions, executed, true);
+}
 
 void interrupt(core& co, const bus& b, std::uint8_t vector) {
     cpu c = load(co, b);

@@ -62,9 +62,10 @@ struct core {
 // The machine takes an IRQ (calls `interrupt`) only after a stop with interrupt_window.
 stop run(core& c, const bus& b, std::uint64_t max_instructions, std::uint64_t& executed);
 
-// Executes exactly one instruction ignoring trap pages (the machine calls it after a trap that
-// was not an entry point). Same stops otherwise.
-stop step(core& c, const bus& b, std::uint64_t& executed);
+// As run, after a stop with trap: the first instruction runs whatever page it starts on and
+// before any pending IRQ, which is taken up once it has run (at a DOS or BIOS entry point the
+// machine has served the call, and the instruction is the stub's IRET).
+stop run_after_trap(core& c, const bus& b, std::uint64_t max_instructions, std::uint64_t& executed);
 
 // The CPU's interrupt entry (as INT n does it): FLAGS, CS, IP pushed, IF and TF cleared,
 // CS:IP from the vector table. For IRQs and for host code raising a vector.

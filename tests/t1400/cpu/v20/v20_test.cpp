@@ -506,7 +506,7 @@ TEST(v20, rep_outsb_stops_for_an_irq_between_iterations) {
     EXPECT_EQ(m.port_writes.back(), (std::pair<std::uint16_t, std::uint8_t>{0x20, 5}));
 }
 
-TEST(v20, a_trap_page_stops_before_the_instruction_and_step_runs_it) {
+TEST(v20, a_trap_page_stops_before_the_instruction_and_a_run_after_the_trap_runs_it) {
     flat_machine m;
     m.load({0x40, 0x40});
     m.traps[linear(code_segment, code_offset) >> 8] = 1;
@@ -514,10 +514,24 @@ TEST(v20, a_trap_page_stops_before_the_instruction_and_step_runs_it) {
     EXPECT_EQ(m.run(10, executed), v20::stop::trap);
     EXPECT_EQ(executed, 0u);
     EXPECT_EQ(m.core.regs.ax, 0);
-    EXPECT_EQ(v20::step(m.core, m.bus, executed), v20::stop::budget);
+    EXPECT_EQ(v20::run_after_trap(m.core, m.bus, 10, executed), v20::stop::trap);  // the next one is on the page too
     EXPECT_EQ(executed, 1u);
     EXPECT_EQ(m.core.regs.ax, 1);
-    EXPECT_EQ(m.run(10, executed), v20::stop::trap);  // the next one is on the page too
+}
+
+// The instruction after a trap (a stub's IRET) runs before a pending IRQ, which stops the run
+// right after it; a plain run stops for the IRQ before any instruction.
+TEST(v20, a_run_after_a_trap_takes_up_a_pending_irq_after_its_first_instruction) {
+    flat_machine m;
+    m.load({0x40, 0x40, 0x40});
+    m.core.regs.flags |= 0x0200;
+    m.core.irq_pending = true;
+    std::uint64_t executed = 0;
+    EXPECT_EQ(m.run(10, executed), v20::stop::interrupt_window);
+    EXPECT_EQ(executed, 0u);
+    EXPECT_EQ(v20::run_after_trap(m.core, m.bus, 10, executed), v20::stop::interrupt_window);
+    EXPECT_EQ(executed, 1u);
+    EXPECT_EQ(m.core.regs.ax, 1);
 }
 
 TEST(v20, sti_and_cli_stop_when_if_changes) {
