@@ -75,6 +75,16 @@ std::array<std::uint8_t, cell_pixel_rows> cell_pixels(const machine& m, cursor_p
     return rows;
 }
 
+std::uint8_t read_graphics_character(const machine& m, cursor_position at) {
+    const std::array<std::uint8_t, cell_pixel_rows> pixels = cell_pixels(m, at);
+    for (unsigned character = 0; character <= 0xFF; ++character) {
+        unsigned row = 0;
+        while (row < cell_rows && glyph_row(m, static_cast<std::uint8_t>(character), row) == pixels[row]) ++row;
+        if (row == cell_rows) return static_cast<std::uint8_t>(character);
+    }
+    return 0;
+}
+
 void draw_graphics_character(machine& m, cursor_position at, std::uint8_t character, std::uint8_t colour) {
     const std::uint8_t mode = video_mode(m);
     if (!is_graphics_mode(mode) || !on_screen(m, at)) return;

@@ -38,6 +38,11 @@ bool has_upper_glyphs(const machine& m);
 // all clear off the screen or in a text mode.
 std::array<std::uint8_t, cell_pixel_rows> cell_pixels(const machine& m, cursor_position at);
 
+// The character whose glyph the cell at `at` holds, as function 08h reads it: the first of
+// 00h-FFh whose glyph matches the cell's pixels (any colour but 0 counting as set); 00h when none
+// does, as for a blank cell.
+std::uint8_t read_graphics_character(const machine& m, cursor_position at);
+
 // The character cells of `window` moved `lines` rows (0, or at least its height, blanks it);
 // the rows left behind take the byte `fill` in every pixel byte.
 void scroll_graphics_window(machine& m, screen_window window, unsigned lines, scroll_direction direction,

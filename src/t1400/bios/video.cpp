@@ -134,7 +134,12 @@ void scroll(machine& m, const cpu_regs& r, scroll_direction direction) {
 void scroll_up(machine& m, cpu_regs& r) { scroll(m, r, scroll_direction::up); }
 void scroll_down(machine& m, cpu_regs& r) { scroll(m, r, scroll_direction::down); }
 
+// In the graphics modes only the character is read, from the pixels; AH is 0.
 void read_at_cursor(machine& m, cpu_regs& r) {
+    if (graphics_shown(m)) {
+        r.ax = read_graphics_character(m, cursor_of(m, active_page(m)));
+        return;
+    }
     if (!text_shown(m)) {
         r.ax = 0;
         return;

@@ -1,7 +1,8 @@
 // BIOS INT 10h: the text display of a CGA-class adapter (modes 0-3 and 7, 25 rows of 40 or
 // 80 columns, 4 or 8 pages), its state kept in the BIOS data area like the real BIOS.
 // In the graphics modes 4-6 the character services draw glyphs (graphics_text.h) and scroll
-// pixels, 0Ch and 0Dh write and read single pixels (graphics_pixels.h), and 08h reads AX = 0;
+// pixels, 0Ch and 0Dh write and read single pixels (graphics_pixels.h), and 08h reads the
+// character back from its glyph's pixels;
 // 0Bh keeps the palette register's value in the BIOS data area in every mode. The host's views
 // are told of the characters drawn and the scrolls there as in the text modes.
 #pragma once

@@ -96,4 +96,39 @@ TEST_F(graphics_text, a_window_scrolls_down_within_its_columns) {
     EXPECT_EQ(cell(1, 3, 1), a_in_mode_6);
 }
 
+struct read_back_case {
+    const char* name;
+    std::uint8_t mode;
+    std::uint16_t drawn;  // AX of a 09h or 0Ah call at the cursor, none when 0
+    std::uint8_t colour;  // its BL
+    std::uint16_t xored;  // AX of a second call with BL = colour | 80h, none when 0
+    std::uint16_t read;   // AX 08h gives
+};
+
+const read_back_case read_back_cases[] = {
+    {"blank_cell_reads_00h", 6, 0, 0, 0, 0x0000},
+    {"mode_6_letter", 6, 0x0941, 1, 0, 0x0041},
+    {"mode_4_letter_in_colour_2", 4, 0x0A5A, 2, 0, 0x005A},
+    {"mode_5_letter_in_colour_3", 5, 0x097E, 3, 0, 0x007E},
+    {"control_glyph", 6, 0x0A03, 1, 0, 0x0003},
+    {"two_glyphs_xored_match_none", 6, 0x0A78, 1, 0x0A2B, 0x0000},
+    {"a_glyph_xored_away_reads_blank", 4, 0x0A41, 3, 0x0A41, 0x0000},
+};
+
+class graphics_read_back : public ::testing::TestWithParam<read_back_case> {};
+
+TEST_P(graphics_read_back, function_08h_reads_the_glyph_the_cell_holds) {
+    const read_back_case& c = GetParam();
+    machine m;
+    video_power_on(m);
+    int10(m, c.mode);
+    set_cursor(m, 7, 12);
+    if (c.drawn != 0) int10(m, c.drawn, c.colour, 1);
+    if (c.xored != 0) int10(m, c.xored, static_cast<std::uint16_t>(c.colour | 0x80), 1);
+    EXPECT_EQ(int10(m, 0x0800).ax, c.read);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, graphics_read_back, ::testing::ValuesIn(read_back_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -349,14 +349,18 @@ TEST_F(video, cursor_shape_is_kept) {
     EXPECT_EQ(int10(m, 0x0300).cx, 0x2000);
 }
 
-// The characters are pixels there (graphics_text_test.cpp): no cells to read, none shown as text.
-TEST_F(video, graphics_mode_has_no_text_to_read_or_show) {
+// The characters are pixels there (graphics_text_test.cpp): the teletype's in colour 0 (BL = 0)
+// leave none and read as blank; 09h's in colour 1 read and show as text.
+TEST_F(video, graphics_mode_reads_and_shows_the_characters_its_pixels_hold) {
     int10(m, 0x0006);
     type(m, "text\r\n");
     int10(m, 0x0941, 0x0007, 10);
     expect_cursor(cursor(), 1, 0);
+    EXPECT_EQ(int10(m, 0x0800).ax, 0x0041);
+    set_cursor(m, 0, 0);
     EXPECT_EQ(int10(m, 0x0800).ax, 0);
     EXPECT_EQ(screen_row(m, 0), std::string(80, ' '));
+    EXPECT_EQ(screen_row(m, 1), std::string(10, 'A') + std::string(70, ' '));
 }
 
 }  // namespace
