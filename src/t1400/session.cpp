@@ -3,6 +3,7 @@
 #include "t1400/dos/arena.h"
 #include "t1400/dos/dos_vars.h"
 #include "t1400/dos/exec.h"
+#include "t1400/dos/files.h"
 #include "t1400/dos/handles.h"
 #include "t1400/dos/psp.h"
 #include "t1400/drives/drive.h"
@@ -46,6 +47,21 @@ cpu_regs shell_call(segment_t shell) {
     return r;
 }
 
+// The first two words of the tail made into the FCBs the program finds at 5Ch and 6Ch, as
+// COMMAND.COM makes them with 29h (leading separators skipped), for programs that open or
+// test their arguments by FCB.
+void parse_tail_fcbs(machine& m, segment_t shell) {
+    write_blank_fcb(m.mem, shell, exec_fcb1);
+    write_blank_fcb(m.mem, shell, exec_fcb2);
+    cpu_regs parse = shell_call(shell);
+    parse.si = exec_tail + 1;
+    for (const offset_t fcb : {exec_fcb1, exec_fcb2}) {
+        parse.ax = 0x2901;
+        parse.di = fcb;
+        file_functions::parse_file_name(m, parse);
+    }
+}
+
 void push_frame(machine& m, const cpu_regs& r) {
     m.mem.write16(r.ss, r.sp, layout::shell_stub(0x22));
     m.mem.write16(r.ss, static_cast<offset_t>(r.sp + 2), r.cs);
@@ -66,8 +82,7 @@ dos_result<std::uint8_t> exec_from_shell(machine& m, const std::string& program_
     m.mem.write8(shell, exec_tail, static_cast<std::uint8_t>(tail.size()));
     write_text(m.mem, shell, static_cast<offset_t>(exec_tail + 1), tail + "\r");
     write_asciiz(m.mem, shell, exec_path, program_path);
-    write_blank_fcb(m.mem, shell, exec_fcb1);
-    write_blank_fcb(m.mem, shell, exec_fcb2);
+    parse_tail_fcbs(m, shell);
     const linear_t block = to_linear(shell, exec_parameter_block);
     m.mem.write16(block + exec_block::environment, 0);  // a copy of the shell's own
     const auto point = [&](offset_t field, offset_t target) {

@@ -59,6 +59,11 @@ std::vector<c_file> screenful_of_files() {
 INSTANTIATE_TEST_SUITE_P(
     cases, session_test,
     testing::Values(
+        // The first two words of a program's command line in the FCBs of its PSP, as 29h parses them.
+        session_case{"fcbs_of_the_command_line",
+                     {},
+                     path_line + "FCBARGS\r\nFCBARGS one.txt C:two\r\nFCBARGS Q:x.y c:\r\nFCBARGS /W *.TXT\r\n"
+                                 "FCBARGS A:\\DIR\\NAME.EXT LONGERNAME.LONG\r\n"},
         session_case{"redirection",
                      {},
                      path_line + "ECHO hi > X.TXT\r\n"
