@@ -58,8 +58,11 @@ TEST(append, with_x_and_e_keeps_the_path_in_the_environment_and_helps_searches) 
                    "A:\\FIXTURES\\EXECRC HELLO.COM run by a program", "SET APPEND=C:\\BIN", "APPEND",
                    "A:\\FIXTURES\\FCBTYPE INFO.TXT", "A:\\FIXTURES\\FCBTYPE README.TXT", "APPEND ;", "SET", "APPEND",
                    "APPEND /E", "APPEND C:\\DATA /X"});
+    // The shell's environment has 160 bytes: a path this long does not fit beside PATH and COMSPEC.
+    const std::string too_long =
+        "APPEND C:\\" + std::string(100, 'D') + "\r\nIF ERRORLEVEL 1 ECHO exit code 1\r\nSET\r\n";
     test_support::expect_golden(
-        test_support::prompt_session_transcript({data_and_bin, script, test_support::add_fixture_programs}),
+        test_support::prompt_session_transcript({data_and_bin, script + too_long, test_support::add_fixture_programs}),
         "dos_disk/golden/append/x_and_e.txt");
 }
 
