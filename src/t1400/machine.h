@@ -107,6 +107,9 @@ struct machine_state {
     // The machine aborted the primary shell in one of its calls ("divide overflow" in a resident
     // handler): with no parent to go back to, the shell cannot go on.
     std::optional<std::string> shell_handler_failed;
+    // A call of the primary shell's own is in progress: a resident handler it runs that the
+    // machine stops, with no program around it, cuts the shell off too.
+    bool primary_shell_calling = false;
     std::uint64_t programs_started = 0;  // by exec: a call that started none never reached DOS
     drive_state drives;                  // A: and C:, their current directories, A:'s files
     // 5Ah's last name: a call within the same clock reading starts past it, not at the names

@@ -142,32 +142,34 @@ TEST_F(front_end, a_run_whose_shell_calls_a_hook_sends_back_ends_within_the_time
     ASSERT_EQ(run(t1400_binary + " run C:IRET21.COM").exit_code, 0);
     EXPECT_EQ(run("T1400_CPU_SECONDS=0.2 " + t1400_binary + " run C:EXIT5.COM").exit_code, 125);
     EXPECT_EQ(error_output(),
-              "t1400: the resident handler of INT 21h stopped: used up its time budget (0.2 seconds) at 0E74:0102\n"
-              "t1400: the DOS prompt cannot go on: a resident handler at 0E74:0102 keeps its INT 21h calls from DOS; "
-              "'t1400 reset' starts afresh\n");
+              "t1400: the DOS prompt cannot go on: a resident handler stopped in its INT 21h call (the handler of INT "
+              "21h in block 0E73 of DOS's arena, owner 0E74 C:IRET21.COM: used up its time budget (0.2 seconds) at "
+              "0E74:0102); 't1400 reset' starts afresh\n");
 }
 
 // A resident INT 21h handler that sends the prompt's calls back unanswered, or stops in them:
-// the prompt ends with one line, and the machine is kept as the handler left it.
+// the prompt ends with one line naming the handler, and the machine is kept as it left it. The
+// return code asked for when the program that hooked it ends meets the handler first: that stop
+// is told on its own.
 TEST_F(front_end, a_prompt_whose_calls_no_longer_reach_dos_ends_with_a_line) {
     const std::string prompt = " | T1400_CPU_BUDGET=3000000 " + t1400_binary + " prompt";
-    const std::string cut_off =
-        "t1400: the DOS prompt cannot go on: a resident handler at 0E74:0102 keeps its INT 21h calls from DOS; "
-        "'t1400 reset' starts afresh\n";
     const struct {
-        std::string program, stopped;
+        std::string program, stopped, cut_off;
     } cases[] = {
-        {"IRET21.COM", ""},
-        {"JUNK21.COM", "t1400: the resident handler of INT 21h stopped: invalid opcode (0F FF) at 0E74:0102\n"},
+        {"IRET21.COM", "", "a resident handler at 0E74:0102 keeps its INT 21h calls from DOS"},
+        {"JUNK21.COM", "t1400: the resident handler of INT 21h stopped: invalid opcode (0F FF) at 0E74:0102\n",
+         "a resident handler stopped in its INT 21h call (the handler of INT 21h in block 0E73 of DOS's arena, "
+         "owner 0E74 C:JUNK21.COM: invalid opcode (0F FF) at 0E74:0102)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.program);
+        const std::string line = "t1400: the DOS prompt cannot go on: " + c.cut_off + "; 't1400 reset' starts afresh\n";
         write_fixture(c.program);
         ASSERT_EQ(run(t1400_binary + " reset").exit_code, 0);
         EXPECT_EQ(run("printf 'C:" + c.program + "\\r\\nVER\\r\\nEXIT\\r\\n'" + prompt).exit_code, 125);
-        EXPECT_EQ(error_output(), c.stopped + cut_off);
+        EXPECT_EQ(error_output(), c.stopped + line);
         EXPECT_EQ(run("printf 'EXIT\\r\\n'" + prompt).exit_code, 125);
-        EXPECT_EQ(error_output(), c.stopped + cut_off);
+        EXPECT_EQ(error_output(), line);
     }
 }
 
@@ -185,6 +187,8 @@ TEST_F(front_end, failing_resident_handlers_end_the_prompt_and_lapmgr_with_a_doc
         {"10 D", "printf 'VER > CON\\r\\nEXIT\\r\\n' | " + limits + t1400_binary + " prompt"},
         {"16 D", "printf 'VER\\r\\nEXIT\\r\\n' | " + limits + t1400_binary + " prompt"},
         {"29 D", "printf 'VER > CON\\r\\nEXIT\\r\\n' | " + limits + t1400_binary + " prompt"},
+        {"16 L", "printf 'VER\\r\\nEXIT\\r\\n' | " + limits + t1400_binary + " prompt"},
+        {"10 L", "printf 'VER > CON\\r\\nEXIT\\r\\n' | " + limits + t1400_binary + " prompt"},
         {"10 D", limits + lapmgr + " MAP"},
         {"10 L", limits + lapmgr + " MAP"},
         {"10 O", limits + lapmgr + " MAP"},

@@ -267,22 +267,22 @@ TEST_F(terminal_views, lapmgr_map_in_the_stream_view_does_not_clear_the_terminal
 }
 
 // The machine's lines for stderr wait until the full screen is left. A timer hook that never
-// returns, met by every tick while the prompt waits, is told of once, not at every tick.
-TEST_F(terminal_views, a_stopped_tick_handler_is_told_once_when_the_screen_is_left) {
+// returns, met by the first tick while the prompt waits, ends the prompt (every tick would meet
+// it again): one line names it, once the screen is left.
+TEST_F(terminal_views, a_stopped_tick_handler_ends_the_prompt_with_a_line_when_the_screen_is_left) {
     put_fixture("LOOP1C.COM");
     std::vector<std::string> settings = environment();
     settings.push_back("T1400_CPU_BUDGET=300000");
     pseudo_terminal terminal({T1400_BINARY, "prompt"}, settings);
     ASSERT_TRUE(terminal.wait_for_text("C>"));
     terminal.type("C:LOOP1C\r");
-    terminal.watch(1500ms);
-    terminal.type("EXIT\r");
-    EXPECT_EQ(terminal.wait_for_exit(), 0) << terminal.grid();
-    std::string shown = terminal.row(0) + terminal.row(1) + terminal.row(2);
+    EXPECT_EQ(terminal.wait_for_exit(), 125) << terminal.grid();
+    std::string shown = terminal.row(0) + terminal.row(1) + terminal.row(2) + terminal.row(3);
     shown.erase(shown.find_last_not_of(' ') + 1);
     EXPECT_EQ(shown,
-              "t1400: the resident handler of INT 1Ch stopped: used up its instruction budget (300000 instructions) "
-              "at 0E74:0103");
+              "t1400: the DOS prompt cannot go on: a resident handler stopped in its INT 21h call (the handler of INT "
+              "1Ch in block 0E73 of DOS's arena, owner 0E74 C:LOOP1C.COM: used up its instruction budget (300000 "
+              "instructions) at 0E74:0103); 't1400 reset' starts afresh");
 }
 
 // A line the program printed shows on the terminal while it runs, before it takes a key: here

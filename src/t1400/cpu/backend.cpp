@@ -20,10 +20,12 @@
 #include "t1400/cpu/v20/v20.h"
 #include "t1400/dos/dos_vars.h"
 #include "t1400/dos/process.h"
+#include "t1400/formatted.h"
 #include "t1400/layout.h"
 #include "t1400/machine.h"
 #include "t1400/machine_clock.h"
 #include "t1400/ports.h"
+#include "t1400/views/memory_views.h"
 
 namespace t1400 {
 
@@ -547,6 +549,15 @@ void stop_enclosing_program(machine& m, cpu& state, std::uint8_t vector, const r
         abort_current_program(m, why);
     } else if (depth) {
         request_stop(state, *depth, outcome);
+    } else if (m.primary_shell_calling) {
+        // The primary shell has no parent to go back to, and its next calls would meet the
+        // handler again. The handler is named as `t1400 vectors` names it.
+        const linear_t handler = to_linear(m.mem.read16(0, static_cast<offset_t>(4 * vector + 2)),
+                                           m.mem.read16(0, static_cast<offset_t>(4 * vector)));
+        if (!m.shell_handler_failed)
+            m.shell_handler_failed = formatted("the handler of INT %02Xh in ", vector) +
+                                     handler_holder(m.mem, handler) + ": " + describe(outcome);
+        cpu_stop_host_call(m);
     } else if (m.host.write_stderr && !state.outside_stops_told.test(vector)) {
         state.outside_stops_told.set(vector);
         char line[160];

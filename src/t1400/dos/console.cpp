@@ -63,6 +63,7 @@ std::optional<std::uint16_t> read_key(machine& m) {
             sample_hardware(m, true);
             raise_interrupt_requests(m, idle);
         }
+        if (m.shell_handler_failed) return std::nullopt;  // met while waiting: no key is to be read
         cpu_regs regs;
         regs.ax = 0x0000;
         raise_interrupt(m, 0x16, regs);

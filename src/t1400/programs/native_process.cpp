@@ -50,6 +50,7 @@ void native_interrupt(native_process& p, std::uint8_t vector, cpu_regs& regs) {
     // Only the primary shell's own calls may end in a shell_call_aborted: an Abort answered in a
     // call host code made, or in another program's, is not its to take.
     const bool primary = process_of(p) == nullptr;
+    const primary_shell_call shell_call(p.m, primary);
     if (primary) {
         p.m.shell_call_aborted.reset();
         p.m.shell_handler_failed.reset();
@@ -72,6 +73,11 @@ void native_interrupt(native_process& p, std::uint8_t vector, cpu_regs& regs) {
     if (const auto how = std::exchange(p.m.shell_call_aborted, std::nullopt)) throw shell_call_aborted{*how};
 }
 
+primary_shell_call::primary_shell_call(machine& m, bool primary)
+    : m_(m), before_(std::exchange(m.primary_shell_calling, primary)) {}
+
+primary_shell_call::~primary_shell_call() { m_.primary_shell_calling = before_; }
+
 void shell_calls_cut_off(const native_process& p, std::uint8_t vector) {
     char line[160];
     std::snprintf(line, sizeof line,
@@ -83,12 +89,10 @@ void shell_calls_cut_off(const native_process& p, std::uint8_t vector) {
 }
 
 void shell_handler_failed(std::uint8_t vector, const std::string& why) {
-    char line[200];
-    std::snprintf(line, sizeof line,
-                  "the DOS prompt cannot go on: a resident handler stopped in its INT %02Xh call (%s); 't1400 "
-                  "reset' starts afresh",
-                  vector, why.c_str());
-    throw shell_cut_off(line);
+    char call[48];
+    std::snprintf(call, sizeof call, "a resident handler stopped in its INT %02Xh call", vector);
+    throw shell_cut_off("the DOS prompt cannot go on: " + std::string(call) + " (" + why +
+                        "); 't1400 reset' starts afresh");
 }
 
 void native_flush(native_process& p) {

@@ -65,6 +65,21 @@ void native_interrupt(native_process& p, std::uint8_t vector, cpu_regs& regs);
 // The machine aborted the primary shell in its call of `vector`, for `why`: throws shell_cut_off.
 [[noreturn]] void shell_handler_failed(std::uint8_t vector, const std::string& why);
 
+// For its length, when `primary`, a call of the primary shell's own is in progress: a resident
+// handler the machine stops meanwhile, with no program around it, cuts the shell off
+// (machine::shell_handler_failed).
+class primary_shell_call {
+public:
+    primary_shell_call(machine& m, bool primary);
+    ~primary_shell_call();
+    primary_shell_call(const primary_shell_call&) = delete;
+    primary_shell_call& operator=(const primary_shell_call&) = delete;
+
+private:
+    machine& m_;
+    bool before_;
+};
+
 // Writes standard output's buffer through handle 1.
 void native_flush(native_process& p);
 
