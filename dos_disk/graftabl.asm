@@ -1,13 +1,14 @@
 ; GRAFTABL.COM - the glyphs of characters 80h-FFh for the graphics modes.
 ;
-;       GRAFTABL [437]          GRAFTABL /STATUS
+;       GRAFTABL [437|865]      GRAFTABL /STATUS
 ;
 ; The BIOS draws characters 80h-FFh in the graphics modes from the 8x8 glyphs INT 1Fh points
-; at, and none are there until a program provides them. The first run stays resident with
-; code page 437's table and points INT 1Fh at it; a later run loads the table into the
-; resident copy again and points INT 1Fh back at it. /STATUS tells which table INT 1Fh points
-; at: ours, none (0000:0000), or another program's. INT 2Fh AX=B000h answers AL=FFh when
-; GRAFTABL is resident; AX=B001h puts the resident table's address in the dword at DS:BX.
+; at, and none are there until a program provides them. The first run stays resident with the
+; table of the code page asked for (437 when none is) and points INT 1Fh at it; a later run
+; loads the table asked for into the resident copy and points INT 1Fh back at it. /STATUS
+; tells which table INT 1Fh points at: ours (and its code page), none (0000:0000), or another
+; program's. INT 2Fh AX=B000h answers AL=FFh when GRAFTABL is resident; AX=B001h puts the
+; resident table's address in the dword at DS:BX.
 ; Exit codes: 0 loaded, no table was before; 1 loaded over a table, or /STATUS found one;
 ; 2 /STATUS found none; 3 an incorrect parameter; 4 a DOS other than 3.30.
 
@@ -24,9 +25,10 @@ TABLE_BYTES     equ     128 * 8
 DOS_3_30        equ     1E03h           ; AX of function 30h: minor version 30, major 3
 
 table:
-%include "graftabl_font.inc"
+%include "graftabl_437.inc"
 
 old_2f          dd      0
+code_page       dw      437             ; of the table loaded
 
 on_2f:  cmp     ah, MULTIPLEX_ID
         je      .ours
@@ -91,31 +93,57 @@ start:
         jne     status
         cmp     byte [installed], 0
         je      install
-        ; Resident already: its table loaded afresh, INT 1Fh at it.
+        ; Resident already: the table asked for loaded into it, INT 1Fh at it.
         les     di, [resident_table]
-        mov     si, table
-        mov     cx, TABLE_BYTES / 2
-        rep movsw
+        call    load_table
         push    ds
         lds     dx, [resident_table]
         mov     ax, 251Fh
         int     21h
         pop     ds
-        mov     si, msg_loaded
-        call    say
+        call    say_loaded
         exit    1
 
+; The table of `wanted` copied to ES:DI, the table of a segment whose code page word is at
+; ES:code_page, which takes it.
+load_table:
+        mov     si, [wanted_table]
+        mov     cx, TABLE_BYTES / 2
+        rep movsw
+        mov     ax, [wanted]
+        mov     [es:code_page], ax
+        push    ds
+        pop     es
+        ret
+
+; "<code page> version of Graphic Character Set Table is now loaded".
+say_loaded:
+        mov     ax, [wanted]
+        mov     si, msg_loaded
+; AX and the text at SI after it, a line on standard output.
+say_code_page:
+        xor     dx, dx
+        mov     bx, STDOUT
+        call    write_decimal
+        jmp     say
+
 status: mov     si, msg_none
-        mov     al, 2
         cmp     byte [found], TABLE_NONE
-        je      .say
-        mov     si, msg_other
-        mov     al, 1
+        jne     .other
+        call    say
+        exit    2
+.other: mov     si, msg_other
         cmp     byte [found], TABLE_OTHER
-        je      .say
+        jne     .ours
+        call    say
+        exit    1
+.ours:  les     di, [resident_table]
+        mov     ax, [es:code_page]
+        push    ds
+        pop     es
         mov     si, msg_already
-.say:   call    say
-        dos     DOS_EXIT
+        call    say_code_page
+        exit    1
 
 install:
         mov     ax, 352Fh
@@ -125,11 +153,14 @@ install:
         mov     dx, on_2f
         mov     ax, 252Fh
         int     21h
+        push    ds
+        pop     es
+        mov     di, table
+        call    load_table
         mov     dx, table
         mov     ax, 251Fh
         int     21h
-        mov     si, msg_loaded
-        call    say
+        call    say_loaded
         mov     al, 0
         cmp     byte [found], TABLE_NONE
         je      .stay
@@ -138,8 +169,9 @@ install:
         mov     ah, 31h
         int     21h
 
-; The command tail: nothing, "437" or "/STATUS" (in any case), blanks around it. Sets
-; `status_only`; anything else ends the program with exit code 3.
+; The command tail: nothing, "437", "865" or "/STATUS" (in any case), blanks around it. Sets
+; `wanted` and `wanted_table`, or `status_only`; anything else ends the program with exit
+; code 3.
 read_request:
         mov     si, PSP_TAIL
         call    skip_blanks
@@ -148,6 +180,13 @@ read_request:
         mov     di, word_437
         call    take_word
         je      .done
+        mov     di, word_865
+        call    take_word
+        jne     .status
+        mov     word [wanted], 865
+        mov     word [wanted_table], table_865
+        jmp     .done
+.status:
         mov     di, word_status
         call    take_word
         jne     .incorrect
@@ -196,15 +235,20 @@ say:    push    bx
 %include "common/print.inc"
 %include "common/args.inc"
 
-msg_loaded      db      '437 version of Graphic Character Set Table is now loaded', 0
-msg_already     db      '437 version of Graphic Character Set Table is already loaded', 0
+msg_loaded      db      ' version of Graphic Character Set Table is now loaded', 0
+msg_already     db      ' version of Graphic Character Set Table is already loaded', 0
 msg_none        db      'No version of Graphic Character Set Table is already loaded', 0
 msg_other       db      'Non-Standard version of Graphics Character Set Table is already loaded', 0
 msg_incorrect   db      'Incorrect parameter', 0
 msg_version     db      'Incorrect DOS version', 0
 word_437        db      '437', 0
+word_865        db      '865', 0
 word_status     db      '/STATUS', 0
 resident_table  dd      0
 installed       db      0
 status_only     db      0
 found           db      0
+wanted          dw      437
+wanted_table    dw      table
+table_865:
+%include "graftabl_865.inc"

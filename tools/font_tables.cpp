@@ -1,8 +1,9 @@
-// font_tables FONT ROM_SOURCE GRAFTABL_INCLUDE: the 8x8 glyphs of code page 437 from the
-// console font FONT, written as the machine's build uses them: characters 00h-7Fh as the C++
-// array of the BIOS ROM's graphics font, 80h-FFh as nasm data for GRAFTABL's table. Both
-// halves are drawn from the same font as the screen's pictures, so a character looks the same
-// in every view of the laptop.
+// font_tables FONT CP865_FONT ROM_SOURCE GRAFTABL_437 GRAFTABL_865: the 8x8 glyphs of code
+// page 437 from the console font FONT, written as the machine's build uses them: characters
+// 00h-7Fh as the C++ array of the BIOS ROM's graphics font, 80h-FFh as nasm data for
+// GRAFTABL's table. Both halves are drawn from the same font as the screen's pictures, so a
+// character looks the same in every view of the laptop. GRAFTABL's table of code page 865
+// comes from CP865_FONT, a font in that code page's order.
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -55,14 +56,15 @@ void write_file(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: font_tables FONT ROM_SOURCE GRAFTABL_INCLUDE\n");
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: font_tables FONT CP865_FONT ROM_SOURCE GRAFTABL_437 GRAFTABL_865\n");
         return 2;
     }
     try {
         const t1400::console_font font = t1400::read_console_font(argv[1]);
-        write_file(argv[2], rom_source(font));
-        write_file(argv[3], graftabl_include(font));
+        write_file(argv[3], rom_source(font));
+        write_file(argv[4], graftabl_include(font));
+        write_file(argv[5], graftabl_include(t1400::read_code_page_font(argv[2])));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -44,19 +44,36 @@ std::runtime_error unusable(const std::string& path, const std::string& why) {
                               "; Debian's console-data package brings it (apt-get install console-data)");
 }
 
-}  // namespace
-
-console_font read_console_font(const std::string& path) {
-    const std::vector<std::uint8_t> bytes = read_gzip_file(path);
+// The font file's bytes, checked to be a PSF version 1 font with glyphs of 8 rows at least.
+std::vector<std::uint8_t> read_psf1(const std::string& path) {
+    std::vector<std::uint8_t> bytes = read_gzip_file(path);
     if (bytes.empty()) throw unusable(path, "cannot be read");
     if (bytes.size() < 4 || bytes[0] != psf1_magic[0] || bytes[1] != psf1_magic[1])
         throw unusable(path, "is not a PSF console font");
+    const unsigned count = bytes[2] & psf1_512_glyphs ? 512 : 256;
+    if (bytes[3] < glyph_rows || bytes.size() < 4 + std::size_t{count} * bytes[3])
+        throw unusable(path, "has no 8-row glyphs");
+    return bytes;
+}
+
+}  // namespace
+
+console_font read_code_page_font(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = read_psf1(path);
+    const unsigned height = bytes[3];
+    console_font font;
+    for (unsigned byte = 0; byte < 256; ++byte)
+        for (unsigned row = 0; row < glyph_rows; ++row) font.glyphs[byte][row] = bytes[4 + byte * height + row];
+    return font;
+}
+
+console_font read_console_font(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = read_psf1(path);
     const std::uint8_t mode = bytes[2];
     const unsigned height = bytes[3];
     const unsigned count = mode & psf1_512_glyphs ? 512 : 256;
     const std::size_t table_at = 4 + std::size_t{count} * height;
-    if (height < glyph_rows || bytes.size() < table_at || !(mode & psf1_unicode_table))
-        throw unusable(path, "has no 8-row glyphs with a Unicode table");
+    if (!(mode & psf1_unicode_table)) throw unusable(path, "has no Unicode table");
 
     std::map<char32_t, unsigned> glyph_of;
     unsigned glyph = 0;

@@ -23,4 +23,8 @@ constexpr const char* default_console_font = "/usr/share/consolefonts/default8x9
 // or is not such a font.
 console_font read_console_font(const std::string& path);
 
+// A font whose 256 glyphs stand in the order of its own code page (Debian's cp865-8x8, which has
+// no Unicode table): glyph n for byte n. Throws as read_console_font does.
+console_font read_code_page_font(const std::string& path);
+
 }  // namespace t1400
