@@ -14,6 +14,8 @@
 #include "app/system_drive.h"
 #include "t1400/bios/clock.h"
 #include "t1400/dos/errors.h"
+#include "t1400/dos/resident_holder.h"
+#include "t1400/formatted.h"
 #include "t1400/image.h"
 #include "t1400/machine.h"
 #include "t1400/programs/native_process.h"
@@ -207,10 +209,22 @@ std::string trouble_clause(const t1400::machine& m, bool reached_dos) {
     return trouble.empty() ? "" : ": " + trouble + "; 't1400 reset' starts afresh";
 }
 
+// Who holds the memory DOS lacked, when a resident program holds some.
+std::string holder_clause(const t1400::machine& m) {
+    const auto holder = t1400::largest_resident_program(m);
+    if (!holder) return "";
+    return t1400::formatted(
+        ": the resident program %s (PSP %04X) holds %u bytes of conventional memory; 't1400 "
+        "reset' starts afresh",
+        holder->name.c_str(), unsigned{holder->psp}, unsigned{holder->paragraphs * 16});
+}
+
 int not_started(const char* program, const t1400::machine& m, const std::string& name, std::uint16_t error) {
+    const bool no_memory = error == t1400::dos_error::not_enough_memory;
+    std::string trouble = trouble_clause(m, true);
+    if (trouble.empty() && no_memory) trouble = holder_clause(m);
     std::fprintf(stderr, "%s: DOS could not start %s (DOS error %u%s)%s\n", program, name.c_str(), unsigned{error},
-                 error == t1400::dos_error::not_enough_memory ? ": not enough free memory" : "",
-                 trouble_clause(m, true).c_str());
+                 no_memory ? ": not enough free memory" : "", trouble.c_str());
     return exit_status::not_started;
 }
 

@@ -379,6 +379,21 @@ TEST_F(front_end, a_piped_line_the_laptop_cannot_type_ends_the_input_before_it) 
     }
 }
 
+// DOS had too little memory: the line names the resident program that holds the most of
+// conventional memory, here neither the first nor the last of three, counting all its blocks.
+TEST_F(front_end, a_program_dos_has_no_memory_for_names_the_largest_resident_program) {
+    write_fixture("TSRLOG.COM");
+    write_fixture("EXEHUGE.EXE");
+    ASSERT_EQ(run(t1400_binary + " reset").exit_code, 0);
+    for (const std::string resident : {"A:\\\\SAMPLES\\\\KEEP27.COM", "A:\\\\SAMPLES\\\\GROWRES.COM", "C:TSRLOG.COM"})
+        ASSERT_EQ(run(t1400_binary + " run " + resident).exit_code, 0) << resident;
+    EXPECT_EQ(run(t1400_binary + " run C:EXEHUGE").exit_code, 126);
+    EXPECT_EQ(error_output(),
+              "t1400: DOS could not start C:EXEHUGE (DOS error 8: not enough free memory): the resident program "
+              "A:\\SAMPLES\\GROWRES.COM (PSP 0E8D) holds 1376 bytes of conventional memory; 't1400 reset' starts "
+              "afresh\n");
+}
+
 // DOS's start-up runs C:\AUTOEXEC.BAT at a cold boot, and what it loads stays resident.
 TEST_F(front_end, autoexec_bat_loads_a_resident_program_at_boot) {
     write_file("AUTOEXEC.BAT", "@ECHO OFF\r\nECHO starting up\r\nLAPMGR LOAD_AND_INIT A:\\SAMPLES\\KEEP27.COM\r\n");
