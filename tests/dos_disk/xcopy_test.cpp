@@ -3,17 +3,16 @@
 // errors.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <chrono>
-#include <csignal>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "support/disk_room.h"
 #include "support/golden.h"
 #include "support/prompt_session.h"
 #include "t1400/machine_clock.h"
@@ -21,6 +20,7 @@
 namespace {
 
 using test_support::c_file;
+using test_support::disk_room;
 
 void set_archive(const t1400::machine& m, const std::string& name) {
     const std::string path = m.settings.drive_c + "/" + name;
@@ -36,27 +36,6 @@ void stamp(const t1400::machine& m, const std::string& name, std::chrono::local_
 constexpr std::chrono::local_seconds june(unsigned day) {
     return std::chrono::local_days{std::chrono::year{1990} / std::chrono::June / day} + std::chrono::hours{9};
 }
-
-// A host that takes no file beyond `bytes`, as a disk with that much room left would, while it lives.
-class disk_room {
-public:
-    explicit disk_room(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        const rlimit limit{bytes, old_.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    }
-    ~disk_room() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-    disk_room(const disk_room&) = delete;
-    disk_room& operator=(const disk_room&) = delete;
-
-private:
-    rlimit old_{};
-    void (*old_handler_)(int) = nullptr;
-};
 
 const std::vector<c_file> tree_files = {
     {"DOCS/ONE.TXT", "one\r\n"},     {"DOCS/NOTES.DOC", "notes\r\n"},          {"DOCS/HIDDEN.TXT", "hidden\r\n"},
