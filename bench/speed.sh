@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The machine's speed against a floor and against DOSBox, each figure a median over rounds in
-# which every command runs in turn (3 runs a command a round), so that a change of the host's
+# which every command runs in turn (15 runs of each of ours a round, 3 of DOSBox's, each after a
+# warm-up run), so that a change of the host's
 # load meanwhile touches all of them alike:
 #  - lapmgr MAP on a machine it changes (it saves) against a floor that reads the image, checks
 #    it and writes it atomically; MAP on a machine it leaves as it was (it writes nothing)
@@ -48,26 +49,38 @@ mapped="cp $work/mapped.img $T1400_IMAGE"
 # few milliseconds a shell's start would blur. A run of a program after a run of another saves
 # the machine (DOS's records of the last program differ), one after a run of the same does not:
 # the warm-up run of each command in a round saves, the timed runs measure the DOS path alone.
-commands=(
+own=(
   map_saves "$build/lapmgr MAP" "$booted"
   floor_saves "$build/bench/image_floor $work/floor.img" true
   map_unchanged "$build/lapmgr MAP" "$mapped"
   floor_reads "$build/bench/image_floor --read $work/floor.img" true
   load_and_init "$build/lapmgr LOAD_AND_INIT 'A:\\SAMPLES\\CLOCK.COM'" "$mapped"
 )
+peers=()
 for program in "${programs[@]}"; do
-  commands+=("t1400_$program" "$build/t1400 run C:$program.COM" true)
-  commands+=("dosbox_$program" "dosbox -conf $work/dosbox.conf -c 'mount c $work' -c c: -c '$program.COM > OUT.TXT' -c exit" true)
+  own+=("t1400_$program" "$build/t1400 run C:$program.COM" true)
+  peers+=("dosbox_$program" "dosbox -conf $work/dosbox.conf -c 'mount c $work' -c c: -c '$program.COM > OUT.TXT' -c exit" true)
 done
+
+# hyperfine on RUNS runs of each of the commands that follow (name, command, preparation), its
+# times into FILE.
+time_runs() {
+  local runs=$1 file=$2
+  shift 2
+  local arguments=()
+  while (($#)); do
+    arguments+=(--prepare "$3" -n "$1" "$2")
+    shift 3
+  done
+  hyperfine --shell=none --warmup 1 --runs "$runs" --output "$work/stdout.txt" --export-json "$file" \
+    "${arguments[@]}" >"$work/hyperfine.txt" 2>&1 || { cat "$work/hyperfine.txt" >&2; exit 1; }
+}
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for round in $(seq "$rounds"); do
-  arguments=()
-  for ((i = 0; i < ${#commands[@]}; i += 3)); do
-    arguments+=(--prepare "${commands[i + 2]}" -n "${commands[i]}" "${commands[i + 1]}")
-  done
-  hyperfine --shell=none --warmup 1 --runs 3 --output "$work/stdout.txt" --export-json "$work/round$round.json" \
-    "${arguments[@]}" >"$work/hyperfine.txt" 2>&1 || { cat "$work/hyperfine.txt" >&2; exit 1; }
+  time_runs 15 "$work/own.json" "${own[@]}"
+  time_runs 3 "$work/peers.json" "${peers[@]}"
+  jq -s '{results: (.[0].results + .[1].results)}' "$work/own.json" "$work/peers.json" >"$work/round$round.json"
 done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
@@ -88,7 +101,8 @@ row() { printf '%-44s %-28s %-28s %s\n' "$@"; }
 
 echo "machine: $(uname -srm); $(nproc) CPUs: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'); load average (1, 5, 15 min) before: $load_before, after: $load_after"
-echo "$rounds rounds, each command 3 runs a round; medians, with the lowest and highest round in brackets"
+echo "$rounds rounds, 15 runs of each of our commands and 3 of DOSBox's a round; medians, with the lowest and"
+echo "highest round in brackets"
 echo
 row "lapmgr against the floor" "lapmgr" "floor" "lapmgr / floor"
 row "MAP that saves / floor that saves" "$(over_rounds '$t.map_saves' ms)" "$(over_rounds '$t.floor_saves' ms)" \
