@@ -56,9 +56,10 @@ own=(
   floor_reads "$build/bench/image_floor --read $work/floor.img" true
   load_and_init "$build/lapmgr LOAD_AND_INIT 'A:\\SAMPLES\\CLOCK.COM'" "$mapped"
 )
+programs_own=()
 peers=()
 for program in "${programs[@]}"; do
-  own+=("t1400_$program" "$build/t1400 run C:$program.COM" true)
+  programs_own+=("t1400_$program" "$build/t1400 run C:$program.COM" true)
   peers+=("dosbox_$program" "dosbox -conf $work/dosbox.conf -c 'mount c $work' -c c: -c '$program.COM > OUT.TXT' -c exit" true)
 done
 
@@ -79,8 +80,12 @@ time_runs() {
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for round in $(seq "$rounds"); do
   time_runs 15 "$work/own.json" "${own[@]}"
+  # The programs run on the machine as MAP left it, without the clock LOAD_AND_INIT made resident.
+  $mapped
+  time_runs 15 "$work/programs.json" "${programs_own[@]}"
   time_runs 3 "$work/peers.json" "${peers[@]}"
-  jq -s '{results: (.[0].results + .[1].results)}' "$work/own.json" "$work/peers.json" >"$work/round$round.json"
+  jq -s '{results: map(.results) | add}' "$work/own.json" "$work/programs.json" "$work/peers.json" \
+    >"$work/round$round.json"
 done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
