@@ -330,7 +330,14 @@ split_source:
         mov     dx, source_path
         mov     ax, DOS_ATTRIBUTES << 8
         int     21h
-        jc      .name
+        jnc     .attributes
+        cmp     ax, 3
+        jbe     .name                   ; not there: the walk tells which
+        mov     bx, STDOUT              ; a drive that failed is not asked about a second time
+        mov     si, reading
+        call    write_string
+        jmp     initial_error
+.attributes:
         test    cl, ATTR_DIRECTORY
         jnz     .pattern
 .name:
