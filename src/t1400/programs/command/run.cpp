@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "t1400/dos/errors.h"
 #include "t1400/drives/directory.h"
@@ -78,36 +79,47 @@ void change_drive(shell& s, char letter) {
     if (current_drive(s) != letter) say(s, "Invalid drive specification\r\n");
 }
 
-// A handle of the shell pointed elsewhere for one command, as 45h and 46h do it.
-class handle_redirection {
-public:
-    handle_redirection(shell& s, std::uint16_t handle, std::uint16_t target) : s_(s), handle_(handle) {
-        cpu_regs keep = call(s, 0x4500);
-        keep.bx = handle;
-        dos(s, keep);
-        if (keep.carry_set()) return;
-        saved_ = keep.ax;
-        cpu_regs point = call(s, 0x4600);
-        point.bx = target;
-        point.cx = handle;
-        dos(s, point);
-    }
-    ~handle_redirection() {
-        if (!saved_) return;
-        cpu_regs back = call(s_, 0x4600);
-        back.bx = *saved_;
-        back.cx = handle_;
-        dos(s_, back);
-        close_file(s_, *saved_);
-    }
-    handle_redirection(const handle_redirection&) = delete;
-    handle_redirection& operator=(const handle_redirection&) = delete;
-
-private:
-    shell& s_;
-    std::uint16_t handle_;
-    std::optional<std::uint16_t> saved_;
+// A handle of the shell pointed elsewhere for one command, as 45h and 46h do it, and where it
+// pointed before.
+struct moved_handle {
+    std::uint16_t handle = 0;
+    std::uint16_t saved = 0;
 };
+
+void move_handle(shell& s, std::uint16_t handle, std::uint16_t target, std::vector<moved_handle>& moved) {
+    cpu_regs keep = call(s, 0x4500);
+    keep.bx = handle;
+    dos(s, keep);
+    if (keep.carry_set()) return;
+    moved.push_back({handle, keep.ax});
+    cpu_regs point = call(s, 0x4600);
+    point.bx = target;
+    point.cx = handle;
+    dos(s, point);
+}
+
+void put_back(shell& s, const moved_handle& m) {
+    cpu_regs back = call(s, 0x4600);
+    back.bx = m.saved;
+    back.cx = m.handle;
+    dos(s, back);
+    close_file(s, m.saved);
+}
+
+// The handles as they were, the last moved first. While an exception ends the command, a call
+// that fails on the way is let go: the exception in flight says what happened.
+void put_back_all(shell& s, std::vector<moved_handle>& moved, bool unwinding) {
+    for (; !moved.empty(); moved.pop_back()) {
+        if (!unwinding) {
+            put_back(s, moved.back());
+            continue;
+        }
+        try {
+            put_back(s, moved.back());
+        } catch (...) {
+        }
+    }
+}
 
 std::optional<std::uint16_t> open_output(shell& s, const std::string& path, bool append) {
     if (append) {
@@ -122,18 +134,16 @@ std::optional<std::uint16_t> open_output(shell& s, const std::string& path, bool
     return create_file(s, path);
 }
 
-// One stage with its own redirections, on top of the pipe's; false when they could not be made.
-bool run_stage(shell& s, const stage& st, const std::string& pipe_in, const std::string& pipe_out) {
-    const std::string in = st.input.empty() ? pipe_in : st.input;
-    const std::string out = st.output.empty() ? pipe_out : st.output;
-    std::optional<handle_redirection> input, output;
+// The stage's redirections made; false, after the shell's message, when one could not be.
+bool redirect_stage(shell& s, const stage& st, const std::string& in, const std::string& out,
+                    std::vector<moved_handle>& moved) {
     if (!in.empty()) {
         const auto handle = open_file(s, in, 0);
         if (!handle) {
             say(s, "File not found\r\n");
             return false;
         }
-        input.emplace(s, 0, *handle);
+        move_handle(s, 0, *handle, moved);
         close_file(s, *handle);
     }
     if (!out.empty()) {
@@ -142,11 +152,29 @@ bool run_stage(shell& s, const stage& st, const std::string& pipe_in, const std:
             say(s, st.output.empty() ? "Intermediate file error during pipe\r\n" : "File creation error\r\n");
             return false;
         }
-        output.emplace(s, 1, *handle);
+        move_handle(s, 1, *handle, moved);
         close_file(s, *handle);
     }
-    run_command(s, st.text);
     return true;
+}
+
+// One stage with its own redirections, on top of the pipe's; false when they could not be made.
+// They are undone however the stage ends: a command DOS aborted leaves the shell's handles as
+// they were.
+bool run_stage(shell& s, const stage& st, const std::string& pipe_in, const std::string& pipe_out) {
+    const std::string in = st.input.empty() ? pipe_in : st.input;
+    const std::string out = st.output.empty() ? pipe_out : st.output;
+    std::vector<moved_handle> moved;
+    bool ready = false;
+    try {
+        ready = redirect_stage(s, st, in, out, moved);
+        if (ready) run_command(s, st.text);
+    } catch (...) {
+        put_back_all(s, moved, true);
+        throw;
+    }
+    put_back_all(s, moved, false);
+    return ready;
 }
 
 void delete_file(shell& s, const std::string& path) {
