@@ -600,12 +600,7 @@ install:
         mov     ax, 3100h
         int     21h
 
-say:    push    bx
-        mov     bx, STDOUT
-        call    write_string
-        call    write_new_line
-        pop     bx
-        ret
+%include "common/say.inc"
 
 %include "common/print.inc"
 %include "common/args.inc"

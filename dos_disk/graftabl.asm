@@ -225,12 +225,7 @@ take_word:
         pop     si
         ret
 
-say:    push    bx
-        mov     bx, STDOUT
-        call    write_string
-        call    write_new_line
-        pop     bx
-        ret
+%include "common/say.inc"
 
 %include "common/print.inc"
 %include "common/args.inc"

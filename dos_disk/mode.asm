@@ -716,12 +716,7 @@ at_end:
 .yes:   clc
         ret
 
-say:    push    bx
-        mov     bx, STDOUT
-        call    write_string
-        call    write_new_line
-        pop     bx
-        ret
+%include "common/say.inc"
 
 %include "common/print.inc"
 %include "common/args.inc"

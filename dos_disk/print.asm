@@ -657,13 +657,7 @@ invalid_parameter:
         call    say
 fail:   exit    1
 
-; Writes the zero-terminated string at DS:SI, then CR LF, to standard output.
-say:    push    bx
-        mov     bx, STDOUT
-        call    write_string
-        call    write_new_line
-        pop     bx
-        ret
+%include "common/say.inc"
 
 ; CF set for a character that ends a token: a blank, the end, the start of a switch.
 ; AL = the character.
