@@ -579,26 +579,7 @@ invalid:
         call    say
         exit    1
 
-install:
-        push    ds
-        pop     es
-        mov     ax, 3521h
-        int     21h
-        mov     [old_21], bx
-        mov     [old_21 + 2], es
-        mov     ax, 352Fh
-        int     21h
-        mov     [old_2f], bx
-        mov     [old_2f + 2], es
-        mov     dx, on_2f
-        mov     ax, 252Fh
-        int     21h
-        mov     dx, on_21
-        mov     ax, 2521h
-        int     21h
-        mov     dx, (resident_end - $$ + 100h + 15) / 16
-        mov     ax, 3100h
-        int     21h
+%include "common/stay_hooked.inc"
 
 %include "common/say.inc"
 

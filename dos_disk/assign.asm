@@ -388,26 +388,7 @@ invalid:
         call    write_new_line
         exit    1
 
-install:
-        push    ds
-        pop     es
-        mov     ax, 3521h
-        int     21h
-        mov     [old_21], bx
-        mov     [old_21 + 2], es
-        mov     ax, 352Fh
-        int     21h
-        mov     [old_2f], bx
-        mov     [old_2f + 2], es
-        mov     dx, on_2f
-        mov     ax, 252Fh
-        int     21h
-        mov     dx, on_21
-        mov     ax, 2521h
-        int     21h
-        mov     dx, (resident_end - $$ + 100h + 15) / 16
-        mov     ax, 3100h
-        int     21h
+%include "common/stay_hooked.inc"
 
 ; A drive letter at SI, a colon after it allowed: AL = its number, 1 for A, SI past it. CF
 ; set when it is not a letter, or names a drive the machine has not (the removable-media
