@@ -91,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(write_protected, bad_inputs,
                                          bad_input{"find_write_protected", "FIND \"a\" FRUIT.TXT > A:\\OUT.TXT", "F"},
                                          bad_input{"attrib_write_protected", "ATTRIB +R A:\\COMMAND.COM", "F"},
                                          bad_input{"xcopy_write_protected", "XCOPY FRUIT.TXT A:\\", "F"},
+                                         bad_input{"xcopy_write_protected_directory", "XCOPY FRUIT.TXT A:\\NEWDIR\\",
+                                                   "F"},
                                          bad_input{"edlin_write_protected", "EDLIN A:\\NEW.TXT", "F"}),
                          case_name);
 
