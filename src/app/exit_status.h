@@ -21,6 +21,7 @@ constexpr int budget = 132;          // stopped: its instruction or time budget 
 constexpr int invalid_opcode = 133;  // stopped: an invalid opcode
 constexpr int halted = 134;          // stopped: HLT with interrupts off
 constexpr int cpu_fault = 135;       // stopped: interrupt calls nested too deeply
+constexpr int not_shown = 136;       // a key script's {wait-for}: the screen did not show its text in time
 
 // The status for a program that ran: its return code unless it did not end by itself.
 int of_program(std::uint8_t return_code, const t1400::program_ending& ending);

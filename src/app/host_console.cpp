@@ -113,23 +113,29 @@ long read_input(int timeout_ms, std::string& into) {
 
 }  // namespace
 
-host_console::host_console(t1400::machine& m, screen_view view) : m_(m), piped_(read_input) {
+host_console::host_console(t1400::machine& m, screen_view view, key_source scripted) : m_(m), piped_(read_input) {
     m.host.stdout_is_terminal = ::isatty(STDOUT_FILENO) == 1;
-    m.host.stdin_is_terminal = ::isatty(STDIN_FILENO) == 1;
+    const bool terminal_input = ::isatty(STDIN_FILENO) == 1;
+    m.host.stdin_is_terminal = terminal_input && !scripted;
     m.host.write_stdout = hold_stdout;
     m.host.flush_stdout = flush_held;
     m.host.write_stderr = [](std::string_view bytes) { write_now(STDERR_FILENO, bytes); };
     if (m.host.stdin_is_terminal || m.host.stdout_is_terminal)
         terminal_ = t1400::read_terminal_capabilities(terminal_type());
-    keys_ = t1400::keys_from_bytes([this](int timeout_ms) { return read_byte(timeout_ms); }, m.host.stdin_is_terminal,
-                                   terminal_.keys);
-    m.host.read_key = [this](int timeout_ms) { return next_key(timeout_ms); };
+    if (scripted) {
+        m.host.stdout_on_screen = true;
+        m.host.read_key = std::move(scripted);
+    } else {
+        keys_ = t1400::keys_from_bytes([this](int timeout_ms) { return read_byte(timeout_ms); },
+                                       m.host.stdin_is_terminal, terminal_.keys);
+        m.host.read_key = [this](int timeout_ms) { return next_key(timeout_ms); };
+    }
     // A pipe's bytes wait until the machine asks for a key; a terminal's are watched for the escape.
     if (m.host.stdin_is_terminal) m.host.watch_keys = [this] { watch_keys(); };
     m.host.console_to_stdout = view == screen_view::full_screen && !m.host.stdout_is_terminal;
-    if (view == screen_view::full_screen && m.host.stdin_is_terminal && m.host.stdout_is_terminal) {
+    if (view == screen_view::full_screen && terminal_input && m.host.stdout_is_terminal) {
         require_screen_size();
-        enter_keys_mode(true);
+        enter_keys_mode(m.host.stdin_is_terminal);
         write_all(STDOUT_FILENO, terminal_.enter_screen);
         full_screen_ = true;
         // The alternate screen would take the machine's lines on a terminal away with it.

@@ -25,6 +25,9 @@ namespace app {
 // Whether the user stopped something of this run on the host (Ctrl-C, the escape key).
 bool host_interrupted();
 
+// Keys from elsewhere than standard input (a key script), as host_io's read_key gives them.
+using key_source = std::function<t1400::host_key(int timeout_ms)>;
+
 // How a terminal on standard output shows the laptop's screen.
 enum class screen_view {
     stream,       // text as the BIOS writes it, kept in the terminal's scrollback
@@ -37,10 +40,12 @@ enum class screen_view {
 // with Ctrl-C still the host's interrupt; in the full-screen view at once, with Ctrl-C a key.
 // Both are restored when the run ends. The machine's standard output is held and written
 // where the machine flushes it, before each line on stderr, at the end and on a signal that
-// ends the run.
+// ends the run. With `scripted` keys standard input is never read: the machine takes each key
+// when it asks for one, as from a pipe, and Ctrl-C on a terminal stays the host's interrupt;
+// DOS's standard output stays on the laptop's screen.
 class host_console {
 public:
-    host_console(t1400::machine& m, screen_view view);
+    host_console(t1400::machine& m, screen_view view, key_source scripted = {});
     ~host_console();
     host_console(const host_console&) = delete;
     host_console& operator=(const host_console&) = delete;

@@ -98,7 +98,7 @@ void tell_if_held(const char* program, const std::string& image_path) {
 
 int run_machine(const char* program, bool fresh, const kept_settings_change& change_kept,
                 const std::function<int(t1400::machine&)>& work, screen_view view, bool traced = false,
-                start_up shown = start_up::shown) {
+                start_up shown = start_up::shown, const scripted_keyboard& keys = {}) {
     // Past a file size limit a write then fails as a full disk's does, and the save says so.
     std::signal(SIGXFSZ, SIG_IGN);
     try {
@@ -117,7 +117,7 @@ int run_machine(const char* program, bool fresh, const kept_settings_change& cha
             t1400::cold_boot(*m);
         else
             t1400::set_ticks_from_clock(*m);  // the BIOS counted on while the machine was put away
-        host_console console(*m, view);
+        host_console console(*m, view, keys ? keys(*m) : key_source{});
         const trace_file trace = open_trace(*m);
         equip_machine(*m);
         int result = exit_status::never_ran;
@@ -146,16 +146,18 @@ int run_machine(const char* program, bool fresh, const kept_settings_change& cha
 
 }  // namespace
 
-int with_machine(const char* program, bool fresh, const std::function<int(t1400::machine&)>& work, screen_view view) {
-    return run_machine(program, fresh, {}, work, view);
+int with_machine(const char* program, bool fresh, const std::function<int(t1400::machine&)>& work, screen_view view,
+                 const scripted_keyboard& keys) {
+    return run_machine(program, fresh, {}, work, view, false, start_up::shown, keys);
 }
 
 int with_machine_started_quietly(const char* program, const std::function<int(t1400::machine&)>& work) {
     return run_machine(program, false, {}, work, screen_view::stream, false, start_up::quiet);
 }
 
-int with_machine_traced(const char* program, const std::function<int(t1400::machine&)>& work) {
-    return run_machine(program, false, {}, work, screen_view::stream, true);
+int with_machine_traced(const char* program, const std::function<int(t1400::machine&)>& work,
+                        const scripted_keyboard& keys) {
+    return run_machine(program, false, {}, work, screen_view::stream, true, start_up::shown, keys);
 }
 
 int with_kept_settings_changed(const char* program, const kept_settings_change& change) {

@@ -14,11 +14,15 @@ class image_session;
 
 namespace app {
 
+// The keyboard of a run from elsewhere than standard input (a key script), made for the
+// machine once it is there; empty: standard input's.
+using scripted_keyboard = std::function<key_source(t1400::machine&)>;
+
 // Runs `work` on the machine of the settings in the host's environment and saves the machine
 // afterwards. `fresh` cold-boots instead of loading. Gives `work`'s result, or 1 after an
 // error (one line on stderr, prefixed with `program`). A terminal shows the screen in `view`.
 int with_machine(const char* program, bool fresh, const std::function<int(t1400::machine&)>& work,
-                 screen_view view = screen_view::stream);
+                 screen_view view = screen_view::stream, const scripted_keyboard& keys = {});
 
 // with_machine for a command that only changes the machine's state (poke, snapshots): a machine
 // with no image yet is cold-booted out of sight, its AUTOEXEC.BAT run with no host output and
@@ -27,7 +31,8 @@ int with_machine_started_quietly(const char* program, const std::function<int(t1
 
 // with_machine with the run traced: into the trace file when one is set, in the environment or
 // kept in the image, else on stderr.
-int with_machine_traced(const char* program, const std::function<int(t1400::machine&)>& work);
+int with_machine_traced(const char* program, const std::function<int(t1400::machine&)>& work,
+                        const scripted_keyboard& keys = {});
 
 // Changes the settings kept in the image before the machine's settings are read from it (so a
 // kept value that no longer works can be changed), and saves the machine; a machine with no

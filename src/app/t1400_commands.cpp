@@ -18,6 +18,7 @@
 #include "app/exit_status.h"
 #include "app/host_arguments.h"
 #include "app/machine_run.h"
+#include "app/scripted_keys.h"
 #include "t1400/image.h"
 #include "t1400/machine.h"
 #include "t1400/session.h"
@@ -201,12 +202,29 @@ int screen(const std::vector<std::string>& words) {
         program, [](const t1400::machine& m) { return show(t1400::screen_text(m, ::isatty(STDOUT_FILENO) == 1)); });
 }
 
-int prompt(const std::vector<std::string>&) {
+int prompt_with(const scripted_keyboard& keys) {
     return with_machine(
-        program, false, [](t1400::machine& m) { return int{t1400::run_shell_prompt(m)}; }, screen_view::full_screen);
+        program, false, [](t1400::machine& m) { return int{t1400::run_shell_prompt(m)}; }, screen_view::full_screen,
+        keys);
 }
 
-int run_program(const std::vector<std::string>& typed, bool traced) {
+int prompt(const std::vector<std::string>& words) {
+    if (words.empty()) return prompt_with({});
+    if (words.size() != 2 || words[0] != "--keys") return wrong_words("prompt takes nothing, or --keys FILE");
+    return with_key_script(words[1], prompt_with);
+}
+
+// t1400's own words come before the program's, which may be anything: --keys FILE first.
+int with_keys_before_program(
+    const std::vector<std::string>& words,
+    const std::function<int(const std::vector<std::string>& rest, const scripted_keyboard& keys)>& run) {
+    if (words[0] != "--keys") return run(words, {});
+    if (words.size() < 3) return wrong_words("--keys FILE comes before the program: write --keys FILE PROGRAM [ARGS]");
+    const std::vector<std::string> rest(words.begin() + 2, words.end());
+    return with_key_script(words[1], [&](const scripted_keyboard& keys) { return run(rest, keys); });
+}
+
+int run_program(const std::vector<std::string>& typed, bool traced, const scripted_keyboard& keys) {
     const auto words = dos_words(program, typed);
     if (!words) return exit_status::command_line;
     const auto tail = t1400::build_command_tail(std::vector<std::string>(words->begin() + 1, words->end()));
@@ -215,16 +233,23 @@ int run_program(const std::vector<std::string>& typed, bool traced) {
         return exit_status::command_line;
     }
     const auto work = [&](t1400::machine& m) { return run_shell_command(program, m, words->front(), *tail); };
-    return traced ? with_machine_traced(program, work) : with_machine(program, false, work);
+    return traced ? with_machine_traced(program, work, keys)
+                  : with_machine(program, false, work, screen_view::stream, keys);
 }
 
-int run(const std::vector<std::string>& typed) { return run_program(typed, false); }
+int run(const std::vector<std::string>& words) {
+    return with_keys_before_program(words, [](const std::vector<std::string>& typed, const scripted_keyboard& keys) {
+        return run_program(typed, false, keys);
+    });
+}
 
 // "--" before the program is optional: it keeps a program's own words apart from t1400's.
 int trace(const std::vector<std::string>& words) {
-    const auto program_word = words.begin() + (words[0] == "--" ? 1 : 0);
-    if (program_word == words.end()) return wrong_words("write 't1400 trace [--] PROGRAM [ARGS]'");
-    return run_program(std::vector<std::string>(program_word, words.end()), true);
+    return with_keys_before_program(words, [](const std::vector<std::string>& rest, const scripted_keyboard& keys) {
+        const auto program_word = rest.begin() + (rest[0] == "--" ? 1 : 0);
+        if (program_word == rest.end()) return wrong_words("write 't1400 trace [--keys FILE] [--] PROGRAM [ARGS]'");
+        return run_program(std::vector<std::string>(program_word, rest.end()), true, keys);
+    });
 }
 
 int peek(const std::vector<std::string>& words) {
@@ -398,13 +423,14 @@ const std::vector<t1400_command>& t1400_commands() {
          "owner's name (its program's path, DOS, free). A damaged chain ends with a line saying where\n"
          "and how it breaks.\n",
          0, 0, blocks},
-        {"trace", "[--] PROGRAM [ARGS]", "run a program as run does, traced on stderr or into the trace file set",
+        {"trace", "[--keys FILE] [--] PROGRAM [ARGS]",
+         "run a program as run does, traced on stderr or into the trace file set",
          "Each line starts with the machine's time: INT 21h and INT 10h calls with their registers in\n"
          "and out, a program's start (path, PSP, its blocks), keep (paragraphs kept), exit (return\n"
          "code, blocks freed), and a stop by the machine (why and where), in the order they happen:\n"
          "a call during which other events come (exec) is written as made, and what it returned on\n"
          "a line after them. With a trace file set (T1400_TRACE=FILE, or kept by 't1400 set trace\n"
-         "FILE') the trace goes to that file alone.\n",
+         "FILE') the trace goes to that file alone. --keys FILE: as for run.\n",
          1, any_number, trace},
         {"vectors", "[FIRST [LAST]]", "interrupt vectors and the block and owner that hold their handlers",
          "FIRST and LAST are vector numbers in hex (00 to FF); one number shows that vector alone,\n"
@@ -457,15 +483,24 @@ const std::vector<t1400_command>& t1400_commands() {
          "proportions (its pixels are twice as tall as wide); with --raw its 640x200 pixels as they\n"
          "are. The glyphs come from the console font of Debian's console-data package.\n",
          0, 3, screen},
-        {"prompt", "", "the DOS prompt (command lines from standard input; EXIT ends it)",
+        {"prompt", "[--keys FILE]", "the DOS prompt (command lines from standard input; EXIT ends it)",
          "On a terminal (and so 't1400' alone): the laptop's screen full-screen, keys as its keyboard\n"
          "sends them, with Shift, Ctrl and Alt. Host keys for the laptop's keys a terminal cannot\n"
          "send: F11 Ctrl-Break, Shift+F11 Shift+PrtSc, Ctrl+F11 SysRq. F12 is the way out: it stops\n"
-         "the running program; pressed again, or at the prompt, it ends the session (the machine saved).\n",
-         0, 0, prompt},
-        {"run", "PROGRAM [ARGS]", "run a program or batch file as the prompt finds it",
+         "the running program; pressed again, or at the prompt, it ends the session (the machine saved).\n"
+         "--keys FILE types the key script FILE instead, each key as the machine asks for one; at its\n"
+         "end the input ends. Text is typed as it stands (line ends are not: {Enter} is), {{ types {;\n"
+         "in braces: a key with modifiers ({Esc}, {F3}, {Alt+Ins}, {Ctrl+C}, {Ctrl+Break},\n"
+         "{Shift+PrtSc}), {wait 2s} or {wait 500ms} of the machine's time, {wait-for \"A>\" 5s} until\n"
+         "the screen shows the text (10s when no time is given; past it the run fails with status\n"
+         "136), and {screen FILE} writing the screen's text, or its picture for a FILE ending in .png.\n"
+         "See KEY SCRIPTS in 'man t1400'.\n",
+         0, 2, prompt},
+        {"run", "[--keys FILE] PROGRAM [ARGS]", "run a program or batch file as the prompt finds it",
          "The program is found as the DOS prompt finds a command: .COM, .EXE, then .BAT, in the\n"
          "current directory, then along PATH. Exits with its return code (see EXIT STATUS in 'man t1400').\n"
+         "--keys FILE types the key script FILE into the laptop, as for prompt ('t1400 help prompt'),\n"
+         "instead of standard input; at its end the program's key reads find the input ended.\n"
          "Example: t1400 run A:\\SAMPLES\\ECHOTAIL.COM one two\n",
          1, any_number, run},
     };

@@ -46,6 +46,9 @@ struct refused_call {
 // The host's side of the console.
 struct host_io {
     bool stdout_is_terminal = false;
+    // DOS's standard output stays on the laptop's screen though the host's is no terminal: a
+    // key script's session, whose screens are the laptop's whatever the host's output is.
+    bool stdout_on_screen = false;
     std::function<void(std::string_view)> write_stdout;  // raw bytes to the host's standard output
     // Standard output is the session's transcript: what DOS writes to its console device (the echo
     // of a read of CON, the critical error's question) goes there too, in order with the rest.

@@ -116,7 +116,7 @@ namespace {
 class host_stdout_redirection {
 public:
     explicit host_stdout_redirection(machine& m) : m_(m), shell_(current_psp(m)) {
-        if (m.host.stdout_is_terminal) return;
+        if (m.host.stdout_is_terminal || m.host.stdout_on_screen) return;
         const auto redirected = open_host_stdout_entry(m, drive_c);
         if (!redirected.ok()) return;  // no free entry: the output stays where it goes
         saved_ = entry_of_handle(m, shell_, 1);

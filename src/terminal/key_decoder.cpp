@@ -108,24 +108,24 @@ constexpr std::uint8_t f12 = 0xFF;
 std::uint8_t make_of_final(char final) {
     switch (final) {
         case 'A':
-            return 0x48;
+            return scan_code::up;
         case 'B':
-            return 0x50;
+            return scan_code::down;
         case 'C':
-            return 0x4D;
+            return scan_code::right;
         case 'D':
-            return 0x4B;
+            return scan_code::left;
         case 'E':
-            return 0x4C;  // the keypad's 5
+            return scan_code::keypad_5;
         case 'H':
-            return 0x47;
+            return scan_code::home;
         case 'F':
-            return 0x4F;
+            return scan_code::end;
         case 'P':
         case 'Q':
         case 'R':
         case 'S':
-            return static_cast<std::uint8_t>(0x3B + (final - 'P'));  // F1-F4
+            return static_cast<std::uint8_t>(scan_code::f1 + (final - 'P'));  // F1-F4
         default:
             return 0;
     }
@@ -133,23 +133,23 @@ std::uint8_t make_of_final(char final) {
 
 // The make code of a key by the number of its CSI n;m ~ sequence.
 std::uint8_t make_of_number(unsigned n) {
-    if (n >= 11 && n <= 15) return static_cast<std::uint8_t>(0x3B + (n - 11));  // F1-F5
-    if (n >= 17 && n <= 21) return static_cast<std::uint8_t>(0x40 + (n - 17));  // F6-F10
+    if (n >= 11 && n <= 15) return static_cast<std::uint8_t>(scan_code::f1 + (n - 11));      // F1-F5
+    if (n >= 17 && n <= 21) return static_cast<std::uint8_t>(scan_code::f1 + 5 + (n - 17));  // F6-F10
     switch (n) {
         case 1:
         case 7:
-            return 0x47;
+            return scan_code::home;
         case 2:
             return scan_code::insert;
         case 3:
-            return 0x53;
+            return scan_code::del;
         case 4:
         case 8:
-            return 0x4F;
+            return scan_code::end;
         case 5:
-            return 0x49;
+            return scan_code::page_up;
         case 6:
-            return 0x51;
+            return scan_code::page_down;
         case 23:
             return f11;
         case 24:
@@ -176,8 +176,8 @@ std::optional<host_key> host_key_of(std::uint8_t make, std::uint8_t held) {
         return std::nullopt;
     }
     if (held == 0) return host_key{host_key::kind::ctrl_break};
-    if (held == shift_flag::left_shift) return key_press(0x37, shift_flag::left_shift);  // Shift+PrtSc
-    if (held == shift_flag::ctrl) return key_press(0x54, 0);                             // SysRq
+    if (held == shift_flag::left_shift) return key_press(scan_code::print_screen, shift_flag::left_shift);
+    if (held == shift_flag::ctrl) return key_press(scan_code::sys_req, 0);
     return std::nullopt;
 }
 
@@ -297,9 +297,14 @@ std::vector<host_key> take_keys(key_decoder& decoder, bool ended) {
 }  // namespace
 
 host_key function_key(unsigned n) {
-    constexpr std::uint8_t makes[] = {0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41, 0x42, 0x43, 0x44, f11, f12};
-    return *pressed(makes[n - 1], 0);
+    if (n == 11) return *pressed(f11, 0);
+    if (n == 12) return *pressed(f12, 0);
+    return *pressed(static_cast<std::uint8_t>(scan_code::f1 + n - 1), 0);
 }
+
+host_key key_of_press(std::uint8_t make, std::uint8_t held) { return *pressed(make, held); }
+
+std::uint8_t make_code_of(char ch) { return scan_code_of(ch); }
 
 std::vector<host_key> decode_terminal_keys(key_decoder& decoder, std::string_view bytes) {
     decoder.pending += bytes;

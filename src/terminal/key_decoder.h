@@ -29,6 +29,15 @@ struct key_sequence {
 // The key a terminfo entry's function key n (kf1-kf12) stands for.
 host_key function_key(unsigned n);
 
+// The laptop's key of make code `make` (one of its keyboard's, 01h-54h) pressed while the
+// shift keys `held` are down, as a terminal's sequence for it is taken: with none held, the
+// key word the BIOS makes of it where it makes one, else the press itself.
+host_key key_of_press(std::uint8_t make, std::uint8_t held);
+
+// The make code of the US keyboard's key that types ASCII character `ch`, with or without
+// Shift; 0 when no key types it.
+std::uint8_t make_code_of(char ch);
+
 // Bytes of a terminal, with what is left of a sequence that has not ended yet.
 struct key_decoder {
     std::vector<key_sequence> sequences;

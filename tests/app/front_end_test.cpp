@@ -867,6 +867,38 @@ TEST_F(front_end, output_redirected_to_prn_reaches_the_host_file) {
     EXPECT_EQ(test_support::read_file(folder_ + "/printed.txt"), "one \r\ntwo\r\n");
 }
 
+// A key script drives a hotkey program as a user at the keyboard would: loaded at the prompt,
+// it pops its box up on Alt+Ins through its own INT 09h hook, and once the screen shows the box
+// the screen is written whole. The script's end ends the session, the machine saved with the
+// program resident.
+TEST_F(front_end, a_key_script_pops_up_a_hotkey_program_and_keeps_its_screen) {
+    write_fixture("HOTBOX.COM");
+    write_file("popup.keys", "HOTBOX{Enter}\n{Alt+Ins}\n{wait-for \"Hot box\" 5s}\n{screen shown.txt}\n");
+    ASSERT_EQ(run(t1400_binary + " reset").exit_code, 0);
+    const command_result session = run(t1400_binary + " prompt --keys popup.keys");
+    EXPECT_EQ(session.exit_code, 0);
+    const std::string transcript = session.out + error_output();
+    const command_result vectors = run(t1400_binary + " vectors 9");
+    test_support::expect_golden("$ t1400 prompt --keys popup.keys\n" + transcript + "\n$ cat shown.txt\n" +
+                                    test_support::read_file(folder_ + "/shown.txt") + "$ t1400 vectors 9\n" +
+                                    vectors.out,
+                                "app/golden/hotbox_session.txt");
+}
+
+// The screen never shows the text: the run ends at the limit with a status of its own and a
+// line naming the text and the limit, from the prompt and from a program reading keys alike.
+TEST_F(front_end, a_wait_for_that_never_comes_fails_the_run_with_its_status) {
+    write_fixture("KEYPOLL.COM");
+    write_file("late.keys", "{wait 100ms}\n{wait-for \"Never shown\" 300ms}\nDIR{Enter}\n");
+    std::string report;
+    for (const std::string command : {" prompt --keys late.keys", " run --keys late.keys KEYPOLL"}) {
+        const command_result result = run(t1400_binary + command);
+        report += "$ t1400" + command + "\n" + result.out + error_output() + "[status " +
+                  std::to_string(result.exit_code) + "]\n";
+    }
+    test_support::expect_golden(report, "app/golden/wait_for_never_shown.txt");
+}
+
 }  // namespace
 
 // Whatever way a program writes, and whatever the machine writes on stderr between, a pipe

@@ -23,6 +23,23 @@ constexpr std::uint8_t shifts = right_shift | left_shift;
 
 namespace scan_code {
 constexpr std::uint8_t released = 0x80;  // a break code is its make code with this bit
+constexpr std::uint8_t escape = 0x01;
+constexpr std::uint8_t backspace = 0x0E;
+constexpr std::uint8_t tab = 0x0F;
+constexpr std::uint8_t enter = 0x1C;
+constexpr std::uint8_t space = 0x39;
+constexpr std::uint8_t f1 = 0x3B;  // F1-F10: 3Bh-44h
+constexpr std::uint8_t home = 0x47;
+constexpr std::uint8_t up = 0x48;
+constexpr std::uint8_t page_up = 0x49;
+constexpr std::uint8_t left = 0x4B;
+constexpr std::uint8_t keypad_5 = 0x4C;
+constexpr std::uint8_t right = 0x4D;
+constexpr std::uint8_t end = 0x4F;
+constexpr std::uint8_t down = 0x50;
+constexpr std::uint8_t page_down = 0x51;
+constexpr std::uint8_t del = 0x53;
+constexpr std::uint8_t sys_req = 0x54;
 constexpr std::uint8_t ctrl = 0x1D;
 constexpr std::uint8_t left_shift = 0x2A;
 constexpr std::uint8_t right_shift = 0x36;
