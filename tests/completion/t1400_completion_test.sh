@@ -35,10 +35,17 @@ _t1400
 # Where a host file is wanted the function offers nothing, and bash's file name completion,
 # which the registration asks for, takes over.
 [[ $(complete -p t1400) == *"-o default"* ]] || { echo "t1400 completion falls back to no file names"; exit 1; }
-for words in "run C" "trace -- C" "memory --png C" "screen --png C"; do
+for words in "run C" "trace -- C" "memory --png C" "screen --png C" "prompt --keys C" "run --keys C"; do
     read -ra COMP_WORDS <<<"t1400 $words"
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
     COMPREPLY=()
     _t1400
     ((${#COMPREPLY[@]} == 0)) || { echo "t1400 $words offers ${COMPREPLY[*]} instead of file names"; exit 1; }
+done
+
+for command in prompt run trace; do
+    COMP_WORDS=(t1400 "$command" --k)
+    COMP_CWORD=2
+    _t1400
+    [[ "${COMPREPLY[*]}" == "--keys" ]] || { echo "t1400 $command --k offers ${COMPREPLY[*]}"; exit 1; }
 done
