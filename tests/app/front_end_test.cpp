@@ -899,6 +899,27 @@ TEST_F(front_end, a_wait_for_that_never_comes_fails_the_run_with_its_status) {
     test_support::expect_golden(report, "app/golden/wait_for_never_shown.txt");
 }
 
+// A script's picture is the one `t1400 screen --png` draws of the same screen, byte for byte.
+TEST_F(front_end, a_key_scripts_picture_is_the_screens_own) {
+    write_file("picture.keys", "ECHO drawn{Enter}{wait-for \"drawn\"}{screen seen.png}");
+    ASSERT_EQ(run(t1400_binary + " prompt --keys picture.keys").exit_code, 0) << error_output();
+    ASSERT_EQ(run(t1400_binary + " screen --png after.png").exit_code, 0) << error_output();
+    const std::string seen = test_support::read_file(folder_ + "/seen.png");
+    EXPECT_FALSE(seen.empty());
+    EXPECT_EQ(seen, test_support::read_file(folder_ + "/after.png"));
+}
+
+// A program that ends before its script does leaves the rest unplayed: nothing of it is
+// written, the program's status stands, and the line not reached is named.
+TEST_F(front_end, a_run_that_ends_before_its_script_names_the_line_not_reached) {
+    write_fixture("EXIT5.COM");
+    write_file("rest.keys", "{wait 10ms}\nY{screen never.txt}\n");
+    const command_result result = run(t1400_binary + " run --keys rest.keys EXIT5");
+    EXPECT_EQ(result.exit_code, 5);
+    EXPECT_EQ(result.out + error_output(), "t1400: rest.keys:1: the run ended before the script came to this line\n");
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/never.txt"));
+}
+
 }  // namespace
 
 // Whatever way a program writes, and whatever the machine writes on stderr between, a pipe
