@@ -39,6 +39,29 @@ void take_host_key(machine& m, int wait_ms) {
     }
 }
 
+bool keyboard_masked(const machine& m) { return (m.irq.controller.mask >> keyboard_irq & 1) != 0; }
+
+// A wait for a key while the keyboard holds codes that masked IRQ 1 keeps from the machine: it
+// sleeps to the next tick. A host that is no terminal cannot unmask it by hand: after a while the
+// rest of its input is given up, so that a piped session ends.
+constexpr std::chrono::seconds keys_held_limit{2};
+
+void hold_keys_until_the_next_tick(machine& m) {
+    interrupt_requests& irq = m.irq;
+    const auto now = machine_steady_time(m);
+    if (!irq.keys_held_since) irq.keys_held_since = now;
+    if (!m.host.stdin_is_terminal && now - *irq.keys_held_since >= keys_held_limit) {
+        irq.scan_codes.clear();
+        irq.keys_given_up = true;
+        if (m.host.write_stderr)
+            m.host.write_stderr(
+                "t1400: the laptop left its keyboard's interrupt masked for 2 s while it waited for a "
+                "key; the rest of the input is not typed\n");
+        return;
+    }
+    m.clock_source->wait_until(next_tick_time(machine_timer(m), now));
+}
+
 }  // namespace
 
 int milliseconds_to_next_tick(machine& m) {
@@ -58,13 +81,17 @@ void sample_hardware(machine& m, bool wait) {
     // A key is read only once the keyboard has sent the last one, and while the BIOS buffer has
     // room: keys the machine cannot take yet wait on the host, none are lost.
     if (!m.host.read_key) irq.input_ended = true;
-    const bool keyboard_ready = irq.scan_codes.empty() && m.host.read_key && key_buffer_has_room(m);
+    if (irq.scan_codes.empty() || !keyboard_masked(m)) irq.keys_held_since.reset();
+    const bool keyboard_ready =
+        irq.scan_codes.empty() && m.host.read_key && !irq.keys_given_up && key_buffer_has_room(m);
     if (keyboard_ready) {
         take_host_key(m, wait ? milliseconds_to_next_tick(m) : 0);
     } else {
         if (m.host.watch_keys) m.host.watch_keys();
         if (wait && irq.scan_codes.empty())
             m.clock_source->wait_until(next_tick_time(machine_timer(m), machine_steady_time(m)));
+        else if (wait && keyboard_masked(m))
+            hold_keys_until_the_next_tick(m);
     }
     sample_timer(m);
 }

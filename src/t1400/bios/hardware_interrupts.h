@@ -6,6 +6,7 @@
 // with interrupts on would let them in.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -32,6 +33,10 @@ struct interrupt_requests {
     std::uint8_t keyboard_data = 0;       // port 60h: the code of the last IRQ 1
     std::uint8_t system_control = 0;      // port 61h as last written: speaker, timer 2's gate, keyboard clear
     bool input_ended = false;             // the host's keyboard said, when last asked, that no key will come
+    // Keys from a host that is no terminal wait while the machine waits for one with IRQ 1 masked:
+    // since when, and whether the machine gave up the rest of the input (no person can unjam it).
+    std::optional<std::chrono::steady_clock::time_point> keys_held_since;
+    bool keys_given_up = false;
     interrupt_controller controller;
 };
 

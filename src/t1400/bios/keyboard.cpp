@@ -86,7 +86,7 @@ bool interrupted_wait(machine& m, cpu_regs& r) {
     return true;
 }
 
-bool input_over(const machine& m) { return m.irq.input_ended && m.irq.scan_codes.empty(); }
+bool input_over(const machine& m) { return (m.irq.input_ended || m.irq.keys_given_up) && m.irq.scan_codes.empty(); }
 
 // The BIOS waits with interrupts on: the keyboard's and the timer's interrupts come in.
 void let_interrupts_in(machine& m, const cpu_regs& r, bool wait) {

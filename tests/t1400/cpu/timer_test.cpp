@@ -54,6 +54,29 @@ TEST(timer_tick, wait_for_a_key_ticks_until_the_key_comes) {
     EXPECT_EQ(tick_count(*m), ticks_before + 2);
 }
 
+// Keys from a pipe that masked IRQ 1 keeps from a waiting program are given up after 2 s of the
+// machine's time, ticking meanwhile: the wait ends as at the end of the input. (On a terminal the
+// person's keys, F12, are the way out.)
+TEST(timer_tick, keys_held_off_by_a_masked_keyboard_are_given_up_after_two_seconds_from_a_pipe) {
+    booted_machine m;
+    test_support::held_clock& clock = test_support::hold_clock(*m, std::chrono::sys_days{});
+    script_stdin(*m, {'x', 'y'}, false, &clock);
+    auto said = std::make_shared<std::string>();
+    m->host.write_stderr = [said](std::string_view text) { said->append(text); };
+    const auto start_time = clock.steady_now();
+    cpu_regs start = load_fixture(*m, "masked_keyboard");
+    const run_outcome outcome = t1400::cpu_run_program(*m, start);
+    EXPECT_EQ(outcome.why, run_outcome::reason::halted) << t1400::describe(outcome);
+    EXPECT_EQ(fixture_word(*m, 0x104), 0x0000) << "the end of the input's key";
+    const auto waited = clock.steady_now() - start_time;
+    EXPECT_GE(waited, std::chrono::seconds(2));
+    EXPECT_LT(waited, std::chrono::seconds(2) + 2 * t1400::tick_period);
+    EXPECT_GE(fixture_word(*m, 0x102), 36) << "the clock ticked while it waited";
+    EXPECT_EQ(*said,
+              "t1400: the laptop left its keyboard's interrupt masked for 2 s while it waited for a key; the rest "
+              "of the input is not typed\n");
+}
+
 // A machine clock that moves on by a step at each reading, as time passes while a program runs.
 class stepping_clock final : public t1400::time_source {
 public:
