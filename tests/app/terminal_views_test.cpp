@@ -330,7 +330,8 @@ TEST_F(terminal_views, a_resized_window_is_told_it_is_too_small_then_drawn_whole
     terminal.type("type c:rows.txt\r");
     ASSERT_TRUE(terminal.wait_for_text("T.........."));
     terminal.resize(18, 60);
-    ASSERT_TRUE(terminal.wait_for_text("The window is")) << terminal.grid();
+    // The notice's last words, so that the grid is not taken between its two lines.
+    ASSERT_TRUE(terminal.wait_for_text("needs 80x25.")) << terminal.grid();
     const std::string small = terminal.grid();
     terminal.type("ver\r");
     terminal.watch(300ms);
