@@ -175,16 +175,8 @@ attrib_directory:
 .subdirectories:
         cmp     byte [subdirectories], 0
         je      .done
-        push    di
-        call    set_level_dta
-        mov     si, every_name
-        call    append
-        pop     di
-        push    di
         mov     dx, path_text
-        mov     cx, ATTR_DIRECTORY | ATTR_HIDDEN | ATTR_SYSTEM
-        dos     DOS_FIND_FIRST
-        pop     di
+        call    find_every_entry
         jc      .done
 .subdirectory:
         call    level_dta

@@ -68,17 +68,8 @@ walk_directory:
         jae     .done
         cmp     di, path_text + PATH_ROOM - 14
         jae     .done
-        push    di
-        call    set_level_dta
-        mov     si, every_name
-        call    append
-        pop     di
-        push    di
         mov     dx, path_text
-        mov     cx, ATTR_DIRECTORY | ATTR_HIDDEN | ATTR_SYSTEM
-        dos     DOS_FIND_FIRST
-        pop     di
-        mov     byte [di], 0
+        call    find_every_entry
         jc      .done
 .entry:
         call    level_dta

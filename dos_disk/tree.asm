@@ -80,17 +80,8 @@ list_below:
 ; The first entry of the directory up to DI, into this level's DTA; carry set if none. A
 ; drive that cannot be read ends TREE.
 first_entry:
-        push    di
-        call    set_level_dta
-        mov     si, every_name
-        call    append
-        pop     di
-        push    di
         mov     dx, path_text
-        mov     cx, ATTR_DIRECTORY | ATTR_HIDDEN | ATTR_SYSTEM
-        dos     DOS_FIND_FIRST
-        pop     di
-        mov     byte [di], 0
+        call    find_every_entry
         jnc     .done
         cmp     ax, 18
         je      .none
