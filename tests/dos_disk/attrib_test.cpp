@@ -59,11 +59,7 @@ class attrib_errors : public testing::TestWithParam<attrib_error> {};
 
 TEST_P(attrib_errors, are_told_on_standard_error) {
     const attrib_error& e = GetParam();
-    const test_support::prompt_session_run run =
-        test_support::run_prompt_session({files, std::string(e.command_line) + "\r\n" + e.keys, {}});
-    EXPECT_EQ(run.screen, e.message);
-    EXPECT_EQ(run.output, "C>" + std::string(e.command_line) + "\r\n\r\nC>");
-    EXPECT_EQ(run.return_code, e.exit_code);
+    test_support::expect_refused(files, e.command_line, e.keys, e.message, "", e.exit_code);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -66,11 +66,7 @@ class chkdsk_errors : public testing::TestWithParam<chkdsk_error> {};
 
 TEST_P(chkdsk_errors, are_told_on_standard_error_with_exit_code_1) {
     const chkdsk_error& e = GetParam();
-    const test_support::prompt_session_run run =
-        test_support::run_prompt_session({files, std::string(e.command_line) + "\r\n" + e.keys, {}});
-    EXPECT_EQ(run.screen, e.message);
-    EXPECT_EQ(run.output, "C>" + std::string(e.command_line) + "\r\n\r\nC>");
-    EXPECT_EQ(run.return_code, 1);
+    test_support::expect_refused(files, e.command_line, e.keys, e.message, "", 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -57,11 +57,7 @@ class find_errors : public testing::TestWithParam<find_error> {};
 
 TEST_P(find_errors, are_told_on_standard_error) {
     const find_error& e = GetParam();
-    const test_support::prompt_session_run run =
-        test_support::run_prompt_session({texts, std::string(e.command_line) + "\r\n" + e.keys, {}});
-    EXPECT_EQ(run.screen, e.message);
-    EXPECT_EQ(run.output, "C>" + std::string(e.command_line) + "\r\n" + e.output + "\r\nC>");
-    EXPECT_EQ(run.return_code, e.exit_code);
+    test_support::expect_refused(texts, e.command_line, e.keys, e.message, e.output, e.exit_code);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -83,11 +83,7 @@ TEST_P(sort_errors, are_told_on_standard_error_with_nothing_sorted) {
     const sort_error& e = GetParam();
     const std::vector<c_file> files = {
         {"WORDS.TXT", words}, {"BIG.TXT", std::string(70'000, 'x')}, {"MANY.TXT", std::string(5'000 * 2, '\n')}};
-    const test_support::prompt_session_run run =
-        test_support::run_prompt_session({files, std::string(e.command_line) + "\r\n", {}});
-    EXPECT_EQ(run.screen, e.message);
-    EXPECT_EQ(run.output, "C>" + std::string(e.command_line) + "\r\n\r\nC>");
-    EXPECT_EQ(run.return_code, e.exit_code);
+    test_support::expect_refused(files, e.command_line, "", e.message, "", e.exit_code);
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, sort_errors,

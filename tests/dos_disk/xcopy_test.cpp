@@ -183,10 +183,7 @@ TEST_P(xcopy_errors, are_told_with_their_exit_codes_and_write_nothing) {
     const xcopy_error& e = GetParam();
     const std::vector<c_file> files = {{"ONE.TXT", "one\r\n"}, {"SUB/TWO.TXT", "two\r\n"}};
     const test_support::prompt_session_run run =
-        test_support::run_prompt_session({files, std::string(e.command_line) + "\r\n" + e.keys, {}});
-    EXPECT_EQ(run.output, "C>" + std::string(e.command_line) + "\r\n" + e.output + "\r\nC>");
-    EXPECT_EQ(run.screen, e.message);
-    EXPECT_EQ(run.return_code, e.exit_code);
+        test_support::expect_refused(files, e.command_line, e.keys, e.message, e.output, e.exit_code);
     EXPECT_EQ(run.drive_c, "== ONE.TXT (5 bytes)\none\r\n\n== SUB/TWO.TXT (5 bytes)\ntwo\r\n\n");
 }
 

@@ -1,6 +1,7 @@
 #include "support/prompt_session.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -106,6 +107,16 @@ std::string prompt_session_transcript(const prompt_session& session) {
     const prompt_session_run run = run_prompt_session(session);
     return run.output + "\n--- return code " + std::to_string(run.return_code) + ", drive C: afterwards ---\n" +
            run.drive_c + run.clock;
+}
+
+prompt_session_run expect_refused(const std::vector<c_file>& files, const std::string& command_line,
+                                  const std::string& keys, const std::string& screen, const std::string& output,
+                                  int exit_code) {
+    prompt_session_run run = run_prompt_session({files, command_line + "\r\n" + keys, {}});
+    EXPECT_EQ(run.screen, screen);
+    EXPECT_EQ(run.output, "C>" + command_line + "\r\n" + output + "\r\nC>");
+    EXPECT_EQ(run.return_code, exit_code);
+    return run;
 }
 
 }  // namespace test_support

@@ -38,4 +38,12 @@ prompt_session_run run_prompt_session(const prompt_session& session);
 // same every time.
 std::string prompt_session_transcript(const prompt_session& session);
 
+// A command line typed at the prompt over `files`, then `keys` (answers to DOS's questions),
+// refused: the screen shows `screen` (standard error and DOS's questions), standard output holds
+// the echoed line, `output` and the next prompt, and the return code is `exit_code`. The run, for
+// what a caller checks besides.
+prompt_session_run expect_refused(const std::vector<c_file>& files, const std::string& command_line,
+                                  const std::string& keys, const std::string& screen, const std::string& output,
+                                  int exit_code);
+
 }  // namespace test_support
