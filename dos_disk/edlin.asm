@@ -1130,6 +1130,22 @@ edit_line:
 .done:
         ret
 
+; AX = the line the command's one number names (none: the current one), no further than one
+; past the last, where I and T put their lines; DX = one past the last.
+insertion_point:
+        mov     cl, 0
+        call    number_given
+        jnz     .given
+        mov     ax, [current]
+.given:
+        mov     dx, [line_count]
+        inc     dx
+        cmp     ax, dx
+        jbe     .done
+        mov     ax, dx
+.done:
+        ret
+
 ; [n]I: the lines typed go in before line n, until a line with a Ctrl-Z (its text before the
 ; Ctrl-Z the last) or Ctrl-C; the line after them is then the current line.
 insert_command:
@@ -1137,17 +1153,7 @@ insert_command:
         jc      .done
         cmp     byte [number_count], 1
         ja      entry_error
-        mov     cl, 0
-        call    number_given
-        jnz     .place_known
-        mov     ax, [current]
-.place_known:
-        mov     dx, [line_count]
-        inc     dx
-        cmp     ax, dx
-        jbe     .placed
-        mov     ax, dx
-.placed:
+        call    insertion_point
         mov     [current], ax
         push    si
 .next:
@@ -1722,17 +1728,7 @@ transfer_command:
         mov     si, [argument_end]
         cmp     byte [number_count], 1
         ja      entry_error
-        mov     cl, 0
-        call    number_given
-        jnz     .place_known
-        mov     ax, [current]
-.place_known:
-        mov     dx, [line_count]
-        inc     dx
-        cmp     ax, dx
-        jbe     .placed
-        mov     ax, dx
-.placed:
+        call    insertion_point
         mov     [current], ax
         mov     [target], ax
         mov     dx, merge_name
